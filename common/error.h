@@ -18,10 +18,15 @@ private:
     QByteArray m_utf8;
 };
 
-// A database error ("SQL chyba: %s" and the connection failures).
+// A database error ("SQL chyba: %s" and the connection failures). The
+// code is the server's or the client library's error number (0: none).
 class SqlError : public Error {
 public:
-    using Error::Error;
+    explicit SqlError(QString message, int code = 0) : Error(std::move(message)), m_code(code) {}
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code = 0;
 };
 
 // Thrown by a dialog's "zpět" path: ends a command silently.

@@ -204,7 +204,7 @@ CREATE TABLE zadost_kredit (
   pozn_duvod TEXT DEFAULT NULL,
   priznani DATE DEFAULT NULL,
   PRIMARY KEY (id),
-  KEY zadost_kredit_ico_rok (ico, rok)
+  UNIQUE KEY zadost_kredit_ico_rok (ico, rok)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
 
 -- Company address book, read when an application is generated.

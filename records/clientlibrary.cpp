@@ -35,7 +35,11 @@ bool resolveAll(ClientLibrary &l) {
            resolve(h, "mysql_insert_id", &l.insert_id) &&
            resolve(h, "mysql_affected_rows", &l.affected_rows) &&
            resolve(h, "mysql_more_results", &l.more_results) &&
-           resolve(h, "mysql_next_result", &l.next_result);
+           resolve(h, "mysql_next_result", &l.next_result) &&
+           resolve(h, "mysql_send_query", &l.send_query) &&
+           resolve(h, "mysql_read_query_result", &l.read_query_result) &&
+           // Optional: only MariaDB's library hands out its socket.
+           (resolve(h, "mysql_get_socket", &l.get_socket) || true);
 }
 
 } // namespace

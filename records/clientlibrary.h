@@ -33,6 +33,9 @@ struct ClientLibrary {
     decltype(&::mysql_affected_rows) affected_rows = nullptr;
     decltype(&::mysql_more_results) more_results = nullptr;
     decltype(&::mysql_next_result) next_result = nullptr;
+    decltype(&::mysql_send_query) send_query = nullptr;
+    decltype(&::mysql_read_query_result) read_query_result = nullptr;
+    decltype(&::mysql_get_socket) get_socket = nullptr;
 
     ~ClientLibrary();
 

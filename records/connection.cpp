@@ -4,7 +4,13 @@
 #include "common/error.h"
 #include "records/clientlibrary.h"
 
+#include <QSet>
+
 #include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace varnok {
 
@@ -53,6 +59,46 @@ ColumnInfo::Kind kindOf(const MYSQL_FIELD &f) {
     }
 }
 
+// Errors that mean the connection itself is gone: the server went away,
+// was restarted, or killed this session.
+bool isConnectionLoss(int code) {
+    switch (code) {
+    case 2006: // CR_SERVER_GONE_ERROR
+    case 2013: // CR_SERVER_LOST
+    case 2055: // CR_SERVER_LOST_EXTENDED
+    case 1927: // ER_CONNECTION_KILLED (MariaDB)
+    case 1053: // ER_SERVER_SHUTDOWN
+    case 4031: // ER_CLIENT_INTERACTION_TIMEOUT (MySQL)
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString kSetNames = QStringLiteral("set names cp1250");
+const QString kSessionQuery =
+    QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@session.binlog_format");
+const QString kReadCommitted =
+    QStringLiteral("set session transaction isolation level read committed");
+
+// How long a statement runs before the window shows the wait cursor.
+constexpr int kBusyAfterMs = 300;
+
+// A dead server host is noticed by the operating system: keepalive probes
+// on an idle connection and a limit for unacknowledged data. Neither
+// touches a statement that is merely waiting for a lock.
+void watchSocket(int fd, int seconds) {
+    if (fd < 0)
+        return;
+    const int on = 1, idle = seconds, interval = qMax(1, seconds / 3), count = 3;
+    const unsigned int userTimeout = unsigned(seconds) * 2000u;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
 } // namespace
 
 ZConnection::ZConnection(QObject *parent)
@@ -86,8 +132,13 @@ void ZConnection::connect() {
         throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
     const unsigned int timeout = unsigned(qMax(1, TimeoutSeconds));
     m_lib->options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    m_lib->options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
-    m_lib->options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    if (!m_lib->get_socket) {
+        // Without the socket there is no keepalive: a read timeout far
+        // beyond any lock wait the server allows by default stands in.
+        const unsigned int day = 24 * 3600 + 600;
+        m_lib->options(m, MYSQL_OPT_READ_TIMEOUT, &day);
+        m_lib->options(m, MYSQL_OPT_WRITE_TIMEOUT, &day);
+    }
     // The handshake already speaks Windows-1250, so escaping in the client
     // works on the same single-byte text the server receives.
     m_lib->options(m, MYSQL_SET_CHARSET_NAME, "cp1250");
@@ -107,37 +158,167 @@ void ZConnection::connect() {
         m_lib->close(m);
         if (text.isEmpty())
             throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
-        throw SqlError(QStringLiteral("SQL chyba: %1").arg(text));
+        throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), int(m_lib->error_no(m)));
     }
     m_handle = m;
+    if (m_lib->get_socket)
+        watchSocket(int(m_lib->get_socket(m)), int(timeout));
+    m_sessionPending = true;
+    m_readsCommitted = false;
+    m_transactionOpen = false;
 }
 
 void ZConnection::disconnect() {
     if (m_handle && m_lib)
         m_lib->close(mysql(m_handle));
     m_handle = nullptr;
+    m_sessionPending = false;
+    m_transactionOpen = false;
 }
 
 void ZConnection::raise() {
-    const QString text = cp1250::decode(QByteArray(m_lib->error(mysql(m_handle))));
+    MYSQL *m = mysql(m_handle);
+    const int code = int(m_lib->error_no(m));
+    const QString text = cp1250::decode(QByteArray(m_lib->error(m)));
+    if (isConnectionLoss(code))
+        lost(text, code);
+    switch (code) {
+    case 1205: // ER_LOCK_WAIT_TIMEOUT: only the statement was undone
+        throw SqlError(
+            QStringLiteral("Záznam právě drží jiný uživatel nebo program a čekání na jeho "
+                           "uvolnění vypršelo.\nNic nebylo ztraceno: hodnoty zůstávají v okně "
+                           "a uložení můžete zopakovat.\n\n(SQL chyba: %1)")
+                .arg(text),
+            code);
+    case 1213: // ER_LOCK_DEADLOCK: the server undid the whole transaction
+        m_transactionOpen = false;
+        throw SqlError(
+            QStringLiteral("Záznam současně měnil jiný uživatel nebo program a server tuto "
+                           "operaci přerušil.\nNic nebylo ztraceno: hodnoty zůstávají v okně "
+                           "a uložení můžete zopakovat.\n\n(SQL chyba: %1)")
+                .arg(text),
+            code);
+    default:
+        break;
+    }
     if (text.isEmpty())
-        throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
-    throw SqlError(QStringLiteral("SQL chyba: %1").arg(text));
+        throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"), code);
+    throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
+}
+
+void ZConnection::lost(const QString &error, int code) {
+    // The transaction went with the connection: nothing of it is repeated.
+    disconnect();
+    m_lost = true;
+    try {
+        reopenAfterLoss();
+    } catch (const SqlError &e) {
+        throw SqlError(QStringLiteral("SQL chyba: %1\n\nSpojení se serverem se nepodařilo "
+                                      "obnovit (%2).\nNeuložené hodnoty zůstávají v okně; "
+                                      "uložte je, až bude server opět dostupný.")
+                           .arg(error, e.message()),
+                       code);
+    }
+    throw SqlError(QStringLiteral("SQL chyba: %1\n\nSpojení se serverem bylo obnoveno, "
+                                  "otevřená transakce se ale ztratila a tento krok nebyl "
+                                  "proveden.\nNeuložené hodnoty zůstávají v okně; uložte je "
+                                  "znovu.")
+                       .arg(error),
+                   code);
+}
+
+void ZConnection::reopenAfterLoss() {
+    disconnect();
+    m_lost = false;
+    try {
+        connect();
+        run(kSetNames); // also configures the session
+    } catch (...) {
+        disconnect();
+        m_lost = true;
+        throw;
+    }
+}
+
+void ZConnection::configureSession() {
+    m_sessionPending = false;
+    const ResultSet settings = run(kSessionQuery);
+    const std::vector<QByteArray> row =
+        settings.rows.empty() ? std::vector<QByteArray>(3) : settings.rows.front();
+    const QString sqlMode = QString::fromLatin1(row.at(0)).toUpper();
+    if (sqlMode.split(u',').contains(QStringLiteral("ANSI_QUOTES"))) {
+        disconnect();
+        throw SqlError(QStringLiteral(
+            "Server má v sql_mode nastaveno ANSI_QUOTES: texty v uvozovkách pak považuje za "
+            "jména sloupců a žádný příkaz programu by nefungoval.\nSprávce serveru musí "
+            "ANSI_QUOTES ze sql_mode odebrat (pro server nebo pro tohoto uživatele)."));
+    }
+    // With a binary log written as STATEMENT, InnoDB refuses every write
+    // under READ COMMITTED.
+    const bool statementLog =
+        QString::fromLatin1(row.at(1)) == QLatin1String("1") &&
+        QString::fromLatin1(row.at(2)).toUpper() == QLatin1String("STATEMENT");
+    if (!statementLog) {
+        run(kReadCommitted);
+        m_readsCommitted = true;
+    }
+}
+
+bool ZConnection::execute(const QByteArray &bytes) {
+    MYSQL *m = mysql(m_handle);
+    if (!m_lib->get_socket)
+        return m_lib->real_query(m, bytes.constData(), (unsigned long)bytes.size()) == 0;
+    if (m_lib->send_query(m, bytes.constData(), (unsigned long)bytes.size()) != 0)
+        return false;
+    // A statement that waits (for a lock, say) shows the wait cursor.
+    bool busy = false;
+    if (m_busy) {
+        pollfd p{int(m_lib->get_socket(m)), POLLIN, 0};
+        if (p.fd >= 0 && ::poll(&p, 1, kBusyAfterMs) == 0) {
+            busy = true;
+            m_busy(true);
+        }
+    }
+    const bool ok = m_lib->read_query_result(m) == 0;
+    if (busy)
+        m_busy(false);
+    return ok;
+}
+
+void ZConnection::trackTransaction(const QString &sql) {
+    if (sql == QLatin1String("start transaction"))
+        m_transactionOpen = true;
+    else if (sql == QLatin1String("commit") || sql == QLatin1String("rollback"))
+        m_transactionOpen = false;
 }
 
 ResultSet ZConnection::run(const QString &sql) {
+    if (m_lost)
+        reopenAfterLoss();
     notify(sql);
     connect();
+    // The session is set up right after "set names cp1250", or before any
+    // other statement that opens the connection.
+    const bool setNames = sql == kSetNames;
+    if (m_sessionPending && !setNames)
+        configureSession();
     QByteArray bytes;
     QChar refused;
     if (!cp1250::encode(sql, &bytes, &refused))
         throw SqlError(
             QStringLiteral("SQL chyba: znak „%1“ nelze převést do kódové stránky Windows-1250")
                 .arg(refused));
-    MYSQL *m = mysql(m_handle);
-    if (m_lib->real_query(m, bytes.constData(), (unsigned long)bytes.size()) != 0)
+    if (!execute(bytes))
         raise();
+    ResultSet result = fetch();
+    trackTransaction(sql);
+    if (m_sessionPending && setNames)
+        configureSession();
+    return result;
+}
 
+ResultSet ZConnection::fetch() {
+    MYSQL *m = mysql(m_handle);
     ResultSet result;
     if (m_lib->field_count(m) > 0) {
         MYSQL_RES *res = m_lib->store_result(m);
@@ -156,6 +337,8 @@ ResultSet ZConnection::run(const QString &sql) {
             c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
             c.autoIncrement = fields[i].flags & AUTO_INCREMENT_FLAG;
             c.isUnsigned = fields[i].flags & UNSIGNED_FLAG;
+            c.approximate =
+                fields[i].type == MYSQL_TYPE_FLOAT || fields[i].type == MYSQL_TYPE_DOUBLE;
             result.columns.push_back(std::move(c));
         }
         while (MYSQL_ROW row = m_lib->fetch_row(res)) {
@@ -189,6 +372,18 @@ QString ZConnection::escape(const QString &text) {
         mysql(m_handle), out.data(), bytes.constData(), (unsigned long)bytes.size());
     out.truncate(int(n));
     return cp1250::decode(out);
+}
+
+QString ZConnection::doubleQuoted(const QString &text) {
+    // The client library escapes for the server's current mode: with
+    // backslashes it escapes '"' too; under NO_BACKSLASH_ESCAPES it only
+    // doubles single quotes, which inside double quotes would be wrong.
+    const QString escaped = escape(text); // also refuses what Windows-1250 lacks
+    if (escape(QStringLiteral("\"")) == QLatin1String("\\\""))
+        return u'"' + escaped + u'"';
+    QString doubled = text;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 qulonglong ZConnection::lastInsertId() const {

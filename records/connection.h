@@ -22,6 +22,7 @@ struct ColumnInfo {
     bool primaryKey = false;
     bool autoIncrement = false;
     bool isUnsigned = false;
+    bool approximate = false; // FLOAT or DOUBLE: the server keeps a binary fraction
 };
 
 // The raw outcome of a select: column descriptions and the rows as
@@ -52,8 +53,10 @@ public:
     QString Database = QString::fromLatin1(kDefaultDatabase);
     QString User = QString::fromLatin1(kDefaultUser);
     QString Password = QString::fromLatin1(kDefaultPassword);
-    // Seconds that connecting, reading and writing may take before the
-    // statement fails instead of freezing the window.
+    // Seconds that connecting may take, and that a server may stay silent
+    // on the network (TCP keepalive) before it counts as dead. A statement
+    // itself may wait as long as the server lets it: a lock wait ends with
+    // the server's own lock wait timeout, never with a dropped connection.
     int TimeoutSeconds = 15;
 
     bool connected() const;
@@ -62,11 +65,33 @@ public:
 
     // Runs one statement. A select's rows are returned; any other
     // statement returns an empty result. Throws SqlError.
+    //
+    // A lost connection is opened again at once (the same settings, "set
+    // names cp1250" and the session settings); the statement that failed
+    // is not repeated, since its transaction is gone, and the error says
+    // so. When that reconnect fails, the next statement tries again.
     ResultSet run(const QString &sql);
 
-    // Escapes text for a string literal of the server (quotes, backslashes,
-    // control characters). Opens the connection when needed.
+    // Escapes text for a string literal between single quotes (quotes,
+    // backslashes, control characters). Opens the connection when needed.
     QString escape(const QString &text);
+    // The text as a string literal between double quotes, safe whatever
+    // the server's sql_mode (NO_BACKSLASH_ESCAPES included).
+    QString doubleQuoted(const QString &text);
+
+    // True when every select sees what other sessions have committed
+    // (READ COMMITTED). A server that writes its binary log as STATEMENT
+    // refuses writes under that level; the session then keeps REPEATABLE
+    // READ, and an opening must end a running transaction itself to see
+    // fresh rows (see transactionOpen()).
+    bool readsCommitted() const { return m_readsCommitted; }
+    // A "start transaction" of this connection has not been ended yet.
+    bool transactionOpen() const { return m_transactionOpen; }
+
+    // Called with true when a statement keeps the server busy for longer
+    // than a moment (the window shows the wait cursor), and with false
+    // when it has finished.
+    void setBusyHandler(std::function<void(bool)> handler) { m_busy = std::move(handler); }
 
     // The id the server gave the last inserted row.
     qulonglong lastInsertId() const;
@@ -85,9 +110,20 @@ public:
 private:
     void notify(const QString &sql);
     [[noreturn]] void raise();
+    bool execute(const QByteArray &statement); // false: the server refused it
+    ResultSet fetch();
+    void configureSession();
+    void reopenAfterLoss(); // throws SqlError
+    [[noreturn]] void lost(const QString &error, int code);
+    void trackTransaction(const QString &sql);
 
     std::shared_ptr<ClientLibrary> m_lib;
-    void *m_handle = nullptr; // MYSQL*
+    void *m_handle = nullptr;      // MYSQL*
+    bool m_sessionPending = false; // connected, session not yet configured
+    bool m_readsCommitted = false;
+    bool m_transactionOpen = false;
+    bool m_lost = false; // the connection broke and is not back yet
+    std::function<void(bool)> m_busy;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
     bool m_logToStderr = false;

@@ -8,7 +8,7 @@ namespace varnok::opening {
 namespace {
 
 QString quoted(ZConnection &c, const QString &value) {
-    return u'"' + c.escape(value) + u'"';
+    return c.doubleQuoted(value);
 }
 
 QString nn(int row) {
@@ -121,6 +121,16 @@ void runStatement(ZQuery &q, const QStringList &lines) {
     q.sql().clear();
     q.sql() << lines;
     q.execSQL();
+}
+
+void endStaleSnapshot(ZQuery &q) {
+    const ZConnection &c = *q.connection();
+    if (c.connected() && !c.readsCommitted() && c.transactionOpen())
+        runStatement(q, QStringLiteral("rollback"));
+}
+
+bool isDuplicateRow(const SqlError &e) {
+    return e.code() == 1062; // ER_DUP_ENTRY
 }
 
 void runStatement(ZQuery &q, const QString &line) {

@@ -8,6 +8,7 @@ namespace varnok {
 
 class ZConnection;
 class ZQuery;
+class SqlError;
 
 // The statements that find, generate and open the application of one
 // company and year. Company number and year are spliced between double
@@ -28,6 +29,16 @@ QString previousYear(const QString &year);
 
 // Close the dataset, replace its text by the row select, open it.
 void selectRow(ZQuery &q, const QString &ico, const QString &year);
+
+// Ends a transaction left open by the last opening when the session keeps
+// REPEATABLE READ, so that the next selects see what others committed.
+// Sends "rollback" only then: such a transaction holds no writes, since
+// every save commits.
+void endStaleSnapshot(ZQuery &q);
+
+// The server refused a row because the unique key on company and year
+// already has one.
+bool isDuplicateRow(const SqlError &e);
 
 // Close the dataset, replace its text by the statement, execute it.
 void runStatement(ZQuery &q, const QStringList &lines);

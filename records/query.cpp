@@ -4,6 +4,8 @@
 #include "common/error.h"
 #include "common/formatsettings.h"
 
+#include <QRegularExpression>
+
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -71,6 +73,35 @@ QString refusedCharacterMessage(QChar c, const QString &field) {
         .arg(c)
         .arg(c.unicode(), 4, 16, QLatin1Char('0'))
         .arg(field);
+}
+
+// A value as the window shows it.
+QString displayText(const QVariant &v, Kind kind) {
+    if (v.isNull())
+        return QString();
+    switch (kind) {
+    case Kind::Integer:
+        return QString::number(v.toLongLong());
+    case Kind::Float:
+        return formatFloat(v.toDouble());
+    case Kind::Date:
+        return v.toDate().toString(QStringLiteral("d.M.yyyy"));
+    case Kind::DateTime:
+        return v.toDateTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    case Kind::Time:
+        return v.toTime().toString(QStringLiteral("H:mm:ss"));
+    case Kind::Blob:
+        return cp1250::decode(v.toByteArray());
+    case Kind::Text:
+        break;
+    }
+    return v.toString();
+}
+
+bool isPlainNumber(const QByteArray &raw) {
+    static const QRegularExpression number(
+        QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
+    return number.match(QString::fromLatin1(raw)).hasMatch();
 }
 
 QString quoteIdentifier(const QString &name) {
@@ -143,26 +174,7 @@ double ZField::asFloat() const {
 }
 
 QString ZField::asString() const {
-    const QVariant &v = value();
-    if (v.isNull())
-        return QString();
-    switch (m_info.kind) {
-    case Kind::Integer:
-        return QString::number(v.toLongLong());
-    case Kind::Float:
-        return formatFloat(v.toDouble());
-    case Kind::Date:
-        return v.toDate().toString(QStringLiteral("d.M.yyyy"));
-    case Kind::DateTime:
-        return v.toDateTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
-    case Kind::Time:
-        return v.toTime().toString(QStringLiteral("H:mm:ss"));
-    case Kind::Blob:
-        return cp1250::decode(v.toByteArray());
-    case Kind::Text:
-        break;
-    }
-    return v.toString();
+    return displayText(value(), m_info.kind);
 }
 
 QDate ZField::asDate() const {
@@ -295,6 +307,10 @@ void ZField::store(QVariant value) {
     m_query->markWritten(m_index);
 }
 
+WriteConflict::WriteConflict(std::vector<FieldConflict> fields)
+    : Error(QStringLiteral("Jiný uživatel mezitím uložil jiné hodnoty polí, která jste změnili.")),
+      m_fields(std::move(fields)) {}
+
 // ---------------------------------------------------------------- ZQuery
 
 ZQuery::ZQuery(ZConnection *connection, QObject *parent)
@@ -349,6 +365,12 @@ void ZQuery::open() {
             m_values[i] = fromServer(result.rows.front()[i], m_fields[i]->kind());
     m_original = m_values;
     m_written.assign(n, false);
+    if (m_hasRow)
+        m_raw = std::move(result.rows.front());
+    else
+        m_raw.assign(n, QByteArray());
+    m_rawKnown.assign(n, m_hasRow);
+    m_theirs.clear();
     setState(DataSetState::Browse);
     emit dataReset();
 }
@@ -366,6 +388,9 @@ void ZQuery::close() {
     m_values.clear();
     m_original.clear();
     m_written.clear();
+    m_raw.clear();
+    m_rawKnown.clear();
+    m_theirs.clear();
     m_hasRow = false;
     setState(DataSetState::Inactive);
     emit dataReset();
@@ -380,6 +405,7 @@ void ZQuery::edit() {
         std::fill(m_values.begin(), m_values.end(), QVariant());
         m_original = m_values;
         std::fill(m_written.begin(), m_written.end(), false);
+        std::fill(m_rawKnown.begin(), m_rawKnown.end(), false);
         setState(DataSetState::Insert);
         emit dataReset();
         return;
@@ -447,29 +473,42 @@ void ZQuery::post() {
             names << quoteIdentifier(m_fields[size_t(i)]->fieldName());
             values << literal(m_values[size_t(i)], *m_fields[size_t(i)]);
         }
-        QString statement;
         if (m_state == DataSetState::Edit) {
             if (key < 0)
                 throw Error(QStringLiteral("Řádek nelze uložit: tabulka %1 nemá primární klíč.")
                                 .arg(table));
-            QStringList sets;
-            for (qsizetype k = 0; k < names.size(); ++k)
-                sets << names[k] + QStringLiteral(" = ") + values[k];
-            statement = QStringLiteral("update %1 set %2 where %3 = %4")
-                            .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")),
-                                 quoteIdentifier(m_fields[size_t(key)]->fieldName()),
-                                 literal(m_original[size_t(key)], *m_fields[size_t(key)]));
+            // A difference that turns out to be none (the other session
+            // saved the same value) is taken over and the update repeated.
+            for (int attempt = 0;; ++attempt) {
+                QStringList sets, where;
+                for (qsizetype k = 0; k < names.size(); ++k)
+                    sets << names[k] + QStringLiteral(" = ") + values[k];
+                where << quoteIdentifier(m_fields[size_t(key)]->fieldName()) +
+                             QStringLiteral(" = ") +
+                             literal(m_original[size_t(key)], *m_fields[size_t(key)]);
+                for (int i : changed)
+                    if (m_rawKnown[size_t(i)])
+                        where << readCondition(i);
+                m_connection->run(QStringLiteral("update %1 set %2 where %3")
+                                      .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")),
+                                           where.join(QStringLiteral(" and "))));
+                if (m_connection->affectedRows() > 0)
+                    break;
+                if (attempt == 2)
+                    throw Error(QStringLiteral(
+                        "Řádek nelze uložit: server jej nenašel v podobě, v jaké byl načten."));
+                explainMissedUpdate(changed, table, key);
+            }
         } else {
-            statement = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
-                                 values.join(QStringLiteral(", ")));
+            m_connection->run(QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                       values.join(QStringLiteral(", "))));
+            if (key >= 0 && m_fields[size_t(key)]->info().autoIncrement &&
+                m_values[size_t(key)].isNull())
+                m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
         }
-        m_connection->run(statement);
-        if (m_state == DataSetState::Edit && m_connection->affectedRows() == 0)
-            throw Error(QStringLiteral("Řádek nelze uložit: v databázi už neexistuje."));
-        if (m_state == DataSetState::Insert && key >= 0 &&
-            m_fields[size_t(key)]->info().autoIncrement && m_values[size_t(key)].isNull())
-            m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
+        for (int i : changed)
+            m_rawKnown[size_t(i)] = false;
     }
     if (m_state == DataSetState::Insert)
         m_hasRow = true;
@@ -478,8 +517,91 @@ void ZQuery::post() {
     setState(DataSetState::Browse);
 }
 
+QString ZQuery::readCondition(int index) const {
+    const ZField &f = *m_fields[size_t(index)];
+    const QString name = quoteIdentifier(f.fieldName());
+    const QByteArray &raw = m_raw[size_t(index)];
+    if (raw.isNull())
+        return name + QStringLiteral(" <=> NULL");
+    switch (f.kind()) {
+    case Kind::Integer:
+    case Kind::Float:
+        // FLOAT and DOUBLE are compared in the text the server sent, which
+        // the server produces the same way again; a decimal literal would
+        // not equal their binary fraction.
+        if (f.info().approximate)
+            return QStringLiteral("cast(%1 as char) <=> '%2'")
+                .arg(name, m_connection->escape(QString::fromLatin1(raw)));
+        if (isPlainNumber(raw))
+            return name + QStringLiteral(" <=> ") + QString::fromLatin1(raw);
+        break;
+    case Kind::Blob:
+        return name + QStringLiteral(" <=> x'") + QString::fromLatin1(raw.toHex()) + u'\'';
+    default:
+        break;
+    }
+    return name + QStringLiteral(" <=> '") + m_connection->escape(cp1250::decode(raw)) + u'\'';
+}
+
+void ZQuery::explainMissedUpdate(const std::vector<int> &changed, const QString &table, int key) {
+    // Under READ COMMITTED a plain read sees the committed row; a session
+    // that keeps REPEATABLE READ needs a locking read to get past its
+    // snapshot.
+    const ZField &keyField = *m_fields[size_t(key)];
+    const ResultSet now = m_connection->run(
+        QStringLiteral("select * from %1 where %2 = %3%4")
+            .arg(quoteIdentifier(table), quoteIdentifier(keyField.fieldName()),
+                 literal(m_original[size_t(key)], keyField),
+                 m_connection->readsCommitted() ? QString()
+                                                : QStringLiteral(" lock in share mode")));
+    if (now.rows.empty())
+        throw Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným "
+                                   "uživatelem nebo programem). Nic nebylo uloženo; hodnoty "
+                                   "zůstávají v okně."));
+    std::vector<FieldConflict> conflicts;
+    m_theirs.clear();
+    for (int i : changed) {
+        if (!m_rawKnown[size_t(i)])
+            continue;
+        const ZField &f = *m_fields[size_t(i)];
+        int column = -1;
+        for (size_t c = 0; c < now.columns.size(); ++c)
+            if (now.columns[c].name.compare(f.fieldName(), Qt::CaseInsensitive) == 0)
+                column = int(c);
+        if (column < 0)
+            continue;
+        const QByteArray &theirs = now.rows.front()[size_t(column)];
+        if (theirs == m_raw[size_t(i)] && theirs.isNull() == m_raw[size_t(i)].isNull())
+            continue;
+        const QVariant theirValue = fromServer(theirs, f.kind());
+        if (theirValue == m_values[size_t(i)]) {
+            m_raw[size_t(i)] = theirs; // both wrote the same: no conflict
+            continue;
+        }
+        m_theirs.emplace_back(i, theirs);
+        conflicts.push_back({f.fieldName(), displayText(theirValue, f.kind()),
+                             displayText(m_values[size_t(i)], f.kind())});
+    }
+    if (!conflicts.empty())
+        throw WriteConflict(std::move(conflicts));
+}
+
+void ZQuery::resolveConflict(bool keepMine) {
+    for (const auto &[index, raw] : m_theirs) {
+        const size_t i = size_t(index);
+        m_raw[i] = raw;
+        m_rawKnown[i] = true;
+        if (!keepMine) {
+            m_values[i] = fromServer(raw, m_fields[i]->kind());
+            m_original[i] = m_values[i];
+            emit fieldChanged(index);
+        }
+    }
+    m_theirs.clear();
+}
+
 ZQuery::Snapshot ZQuery::snapshot() const {
-    return Snapshot{m_state, m_modified, m_values, m_original, m_written};
+    return Snapshot{m_state, m_modified, m_values, m_original, m_written, m_raw, m_rawKnown};
 }
 
 void ZQuery::restore(const Snapshot &s) {
@@ -488,6 +610,8 @@ void ZQuery::restore(const Snapshot &s) {
     m_values = s.values;
     m_original = s.original;
     m_written = s.written;
+    m_raw = s.raw;
+    m_rawKnown = s.rawKnown;
     if (s.state == DataSetState::Edit || s.state == DataSetState::Insert)
         setState(s.state);
     m_modified = s.modified;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error.h"
 #include "records/connection.h"
 
 #include <QDate>
@@ -13,6 +14,26 @@
 namespace varnok {
 
 class ZQuery;
+
+// A field that another session changed and saved since this dataset read
+// the row, while this dataset changed it too: both values as text.
+struct FieldConflict {
+    QString field;
+    QString theirs; // what the server holds now
+    QString ours;   // what this dataset is about to write
+};
+
+// A post found the row changed by someone else in fields it writes.
+// Nothing was written; ZQuery::resolveConflict decides and a new post
+// goes on.
+class WriteConflict : public Error {
+public:
+    explicit WriteConflict(std::vector<FieldConflict> fields);
+    const std::vector<FieldConflict> &fields() const { return m_fields; }
+
+private:
+    std::vector<FieldConflict> m_fields;
+};
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -89,8 +110,16 @@ public:
     // starts inserting one.
     void edit();
     // Only in edit or insert state: writes the changed columns back to the
-    // row's table (by its primary key) within the current transaction.
+    // row's table (by its primary key) within the current transaction. The
+    // update also requires the values it read for the columns it writes,
+    // so a value another session saved meanwhile is never overwritten
+    // unasked: it throws WriteConflict. A row deleted meanwhile throws
+    // Error. Either way nothing is written and the edits stay.
     void post();
+    // After a WriteConflict: keepMine writes this dataset's values over the
+    // other session's at the next post; otherwise the other session's
+    // values are taken into those fields and the other edits stay.
+    void resolveConflict(bool keepMine);
     // Moving to the first row posts pending edits first.
     void first();
 
@@ -101,6 +130,8 @@ public:
         bool modified = false;
         std::vector<QVariant> values, original;
         std::vector<bool> written;
+        std::vector<QByteArray> raw;
+        std::vector<bool> rawKnown;
     };
     Snapshot snapshot() const;
     void restore(const Snapshot &snapshot);
@@ -124,6 +155,10 @@ private:
     void setState(DataSetState state);
     void markWritten(int index);
     QString literal(const QVariant &value, const ZField &field) const;
+    QString readCondition(int index) const;
+    // Why an update matched no row: throws for a deleted row or real
+    // conflicts; returns when the differences were no conflict at all.
+    void explainMissedUpdate(const std::vector<int> &changed, const QString &table, int key);
 
     ZConnection *m_connection;
     QStringList m_sql;
@@ -135,6 +170,12 @@ private:
     std::vector<QVariant> m_values;
     std::vector<QVariant> m_original;
     std::vector<bool> m_written;
+    // The row as the server sent it, per column, for the post's check of
+    // what was read. A column this dataset has written since is unknown:
+    // the transaction holds that row's lock until it ends.
+    std::vector<QByteArray> m_raw;
+    std::vector<bool> m_rawKnown;
+    std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
 };
 
 } // namespace varnok

@@ -16,13 +16,20 @@ QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &
                                ? QString::number(qint64(zadost.value().toLongLong()))
                                : QString::number(zadost.asFloat(), 'g', 15);
     return QStringLiteral("update adresarbor set kreditnavi = ") + amount +
-           QStringLiteral(" where ico = \"") + c.escape(ico) + QStringLiteral("\"");
+           QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
-void commitRow(ZQuery &q) {
+void commitRow(ZQuery &q, const ConflictQuestion &overwrite) {
     const ZQuery::Snapshot before = q.snapshot();
-    if (q.state() == DataSetState::Edit)
-        q.post();
+    while (q.state() == DataSetState::Edit) {
+        try {
+            q.post();
+        } catch (const WriteConflict &conflict) {
+            if (!overwrite)
+                throw;
+            q.resolveConflict(overwrite(conflict));
+        }
+    }
     const QStringList rowSelect = q.sql();
 
     // The transaction statements go through a second query on the same

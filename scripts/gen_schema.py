@@ -79,7 +79,7 @@ def table(name, comment, lines):
 def main():
     app = ["id INT NOT NULL AUTO_INCREMENT"]
     app += ["%s %s DEFAULT NULL" % c for c in application_columns()]
-    app += ["PRIMARY KEY (id)", "KEY zadost_kredit_ico_rok (ico, rok)"]
+    app += ["PRIMARY KEY (id)", "UNIQUE KEY zadost_kredit_ico_rok (ico, rok)"]
 
     adresar = ["ico VARCHAR(20) NOT NULL", "kodpar VARCHAR(20) DEFAULT NULL"]
     adresar += ["%s %s DEFAULT NULL" % c for c in COMPANY + COMPANY_REST]

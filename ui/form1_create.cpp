@@ -2,6 +2,7 @@
 // the close request.
 #include "ui/form1.h"
 
+#include "app/busycursor.h"
 #include "app/configuration.h"
 #include "app/hotkey.h"
 #include "app/inifile.h"
@@ -26,6 +27,7 @@ TForm1::TForm1(const QStringList &args, const QString &programDir, QWidget *pare
     setObjectName(QStringLiteral("Form1"));
     ZConnection1 = new ZConnection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    ZConnection1->setBusyHandler(&showBusyCursor);
     ZQuery1 = new ZQuery(ZConnection1, this);
     ZQuery1->setObjectName(QStringLiteral("ZQuery1"));
     ZQuery1->sql() << QStringLiteral("select * from zadost_kredit");

@@ -77,6 +77,10 @@ bool TForm1::otevri_vetu() {
         }
     } else {
         q.close();
+        // A session that cannot read committed rows (binary log as
+        // STATEMENT) would otherwise look at the snapshot of the last
+        // opening and miss rows other clerks have saved since.
+        opening::endStaleSnapshot(q);
     }
 
     // B. The first opening falls back to the newest year that has a row.
@@ -110,9 +114,24 @@ bool TForm1::otevri_vetu() {
         if (opravdu->ShowModal() == 2)
             return false;
         // D. Generation.
-        for (const QStringList &statement :
-             opening::generation(*ZConnection1, st.CurrentIco, st.CurrentYear))
-            opening::runStatement(q, statement);
+        const std::vector<QStringList> statements =
+            opening::generation(*ZConnection1, st.CurrentIco, st.CurrentYear);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            try {
+                opening::runStatement(q, statements[i]);
+            } catch (const SqlError &e) {
+                // Another clerk generated the same application a moment
+                // earlier: the unique key on company and year refuses the
+                // second row, and the rest must not touch the first one.
+                if (i != 0 || !opening::isDuplicateRow(e))
+                    throw;
+                showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
+                                                     "vytvořil jiný uživatel. Otevře se "
+                                                     "uložená žádost.")
+                                          .arg(st.CurrentIco, st.CurrentYear));
+                break;
+            }
+        }
     }
 
     // E. Closing: the row is read again inside a new transaction.

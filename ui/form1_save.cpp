@@ -26,6 +26,26 @@ void setConfirmationForm(TMessageDialog *d) {
     d->Text = QStringLiteral("Částka kreditu do objednávek uložena!");
 }
 
+// Another clerk saved fields this window changed too: "přepsat" (1)
+// writes this window's values, "převzít" (2, Esc) takes the other ones.
+bool askOverwrite(QWidget *owner, const WriteConflict &conflict) {
+    QString text = QStringLiteral("Jiný uživatel mezitím uložil tato pole, která jste také "
+                                  "změnili:\n");
+    for (const FieldConflict &f : conflict.fields())
+        text += QStringLiteral("\n%1: jiný uživatel „%2“, toto okno „%3“")
+                    .arg(f.field, f.theirs, f.ours);
+    text += QStringLiteral("\n\nPřepsat je hodnotami z tohoto okna, nebo převzít hodnoty "
+                           "jiného uživatele? Ostatní vaše změny se uloží v obou případech.");
+    TMessageDialog d(owner);
+    d.Caption = QStringLiteral("Varnok05 - kredity");
+    d.Text = text;
+    d.ButtonCount = 2;
+    d.Button1Caption = QStringLiteral("přepsat");
+    d.Button2Caption = QStringLiteral("převzít");
+    d.IconType = TMessageDialog::Icon::Warning;
+    return d.ShowModal() == 1;
+}
+
 } // namespace
 
 void TForm1::suiButton3Click() {
@@ -34,7 +54,7 @@ void TForm1::suiButton3Click() {
         throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není co uložit."));
 
     // Post, "commit", "start transaction", read the row back.
-    saving::commitRow(q);
+    saving::commitRow(q, [this](const WriteConflict &c) { return askOverwrite(this, c); });
 
     if (q.isEmpty() || q.fieldByName(QStringLiteral("priznani")).isNull()) {
         showStopMessage(this, QStringLiteral("Není vyplněno datum přiznání kreditu!"));
@@ -47,13 +67,21 @@ void TForm1::suiButton3Click() {
     // which also ends the transaction begun above.
     const QString statement = saving::orderDataStatement(
         *ZConnection1, q.fieldByName(QStringLiteral("zadost")), state().CurrentIco);
+    bool matched = false;
     {
         ZQuery second(ZConnection1);
         second.sql() << statement;
         second.execSQL();
+        matched = ZConnection1->affectedRows() > 0;
         second.sql().clear();
         second.sql() << QStringLiteral("commit");
         second.execSQL();
+    }
+    if (!matched) {
+        showStopMessage(this, QStringLiteral("Firma %1 nemá záznam v objednávkách (adresarbor), "
+                                             "částka kreditu do objednávek nebyla uložena.")
+                                  .arg(state().CurrentIco));
+        return;
     }
 
     setConfirmationForm(ulozit);

@@ -95,16 +95,24 @@ TEST(Connection, FirstStatementOpensTheConnectionAndEveryStatementIsHeard) {
     q.sql().clear();
     q.sql() << QStringLiteral("select 1") << QStringLiteral("from dual");
     q.open();
+    // Right after "set names cp1250" the session is checked and set to read
+    // what other sessions have committed.
     EXPECT_EQ(heard, (QStringList{QStringLiteral("set names cp1250"),
+                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
+                                                 "@@session.binlog_format"),
+                                  QStringLiteral("set session transaction isolation level read "
+                                                 "committed"),
                                   QStringLiteral("select 1\nfrom dual")}));
 }
 
-TEST(Connection, LostConnectionGivesSqlErrorAndKeepsUnpostedValues) {
+TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
     VARNOK_REQUIRE_SERVER();
     TestDatabase db;
     db.exec(QStringLiteral("insert into zadost_kredit (ico, rok, zavazky) values ('1', 2017, 10)"));
     ZConnection conn;
     db.configure(conn);
+    QStringList heard;
+    conn.addListener([&heard](const QString &sql) { heard << sql; });
     ZQuery q(&conn);
     q.setSqlText(QStringLiteral("select connection_id()"));
     q.open();
@@ -112,23 +120,46 @@ TEST(Connection, LostConnectionGivesSqlErrorAndKeepsUnpostedValues) {
     q.setSqlText(
         QStringLiteral("select * from zadost_kredit where ico = \"1\" and rok = \"2017\""));
     q.open();
+    q.sql() = QStringList{QStringLiteral("start transaction")};
+    q.execSQL();
+    q.setSqlText(
+        QStringLiteral("select * from zadost_kredit where ico = \"1\" and rok = \"2017\""));
+    q.open();
     q.edit();
     q.fieldByName(QStringLiteral("zavazky")).setAsInteger(777);
+    ASSERT_TRUE(conn.transactionOpen());
 
-    db.exec(QStringLiteral("kill %1").arg(id));
+    db.exec(QStringLiteral("kill connection %1").arg(id));
+    heard.clear();
     try {
         q.post();
         FAIL() << "post on a killed connection succeeded";
     } catch (const SqlError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("SQL chyba: ")))
             << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Spojení se serverem bylo obnoveno")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("transakce se ale ztratila")));
     }
+    // The failed update is not repeated on the new connection, which was
+    // set up like the first one.
+    ASSERT_GE(heard.size(), 4);
+    EXPECT_TRUE(heard.at(0).startsWith(QStringLiteral("update `zadost_kredit`")));
+    EXPECT_EQ(heard.mid(1, 3),
+              (QStringList{QStringLiteral("set names cp1250"),
+                           QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
+                                          "@@session.binlog_format"),
+                           QStringLiteral("set session transaction isolation level read "
+                                          "committed")}));
+    EXPECT_EQ(heard.size(), 4);
+    EXPECT_FALSE(conn.transactionOpen());
     EXPECT_EQ(q.state(), DataSetState::Edit);
     EXPECT_EQ(q.fieldByName(QStringLiteral("zavazky")).asInteger(), 777);
     EXPECT_TRUE(q.modified());
-    // The next statement fails the same way instead of hanging.
-    ZQuery other(&conn);
-    other.setSqlText(QStringLiteral("select 1"));
-    EXPECT_THROW(other.open(), SqlError);
     EXPECT_EQ(db.scalar(QStringLiteral("select zavazky from zadost_kredit")), QStringLiteral("10"));
+
+    // The next post writes the values kept in the dataset.
+    q.post();
+    EXPECT_EQ(db.scalar(QStringLiteral("select zavazky from zadost_kredit")),
+              QStringLiteral("777"));
 }

@@ -177,7 +177,7 @@ TEST_F(QueryTest, PostWritesOnlyTheChangedColumnsByPrimaryKey) {
     EXPECT_EQ(heard.front(),
               QStringLiteral("update `zadost_kredit` set `zavazky` = 50, `pozn_duvod` = 'nový "
                              "\\\"důvod\\\" s \\'apostrofem\\' a \\\\' where `id` = ") +
-                  id);
+                  id + QStringLiteral(" and `zavazky` <=> 5 and `pozn_duvod` <=> 'puvodni'"));
     EXPECT_EQ(db->scalar(QStringLiteral("select nakup_min from zadost_kredit")),
               QStringLiteral("66"));
     EXPECT_EQ(db->scalar(QStringLiteral("select zavazky from zadost_kredit")),
