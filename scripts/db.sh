@@ -174,8 +174,12 @@ initialise() {
 
 launch() {
   local port=$1
-  local opts
+  local opts extra
   mapfile -t opts < <(server_options)
+  # Tests start servers configured otherwise (binary log, sql_mode) with
+  # VARNOK05_DB_SERVER_OPTIONS, e.g. "--log-bin --binlog-format=STATEMENT".
+  read -r -a extra <<<"${VARNOK05_DB_SERVER_OPTIONS:-}"
+  opts+=("${extra[@]}")
   rm -f "$PIDFILE"
   # setsid: the server outlives the terminal and Ctrl+C of the caller.
   setsid "$(find_binary mariadbd mysqld)" "${opts[@]}" --port="$port" --bind-address=127.0.0.1 \

@@ -20,6 +20,8 @@ void DialogAnswerer::poll() {
         return;
     texts << d->shownText();
     captions << d->windowTitle();
+    if (onShown)
+        onShown(d->shownText());
     int answer = 2;
     if (!m_answers.isEmpty())
         answer = m_answers.takeFirst();

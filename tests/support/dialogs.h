@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 namespace varnok::test {
 
@@ -19,6 +20,8 @@ public:
     QStringList texts; // text of every dialog shown
     QStringList captions;
     int unexpected = 0;
+    // Runs when a dialog has appeared, before it is answered; gets its text.
+    std::function<void(const QString &)> onShown;
 
 private:
     void poll();

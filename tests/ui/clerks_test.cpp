@@ -1,0 +1,262 @@
+// Two clerks on the same data: the window beside a second real session on
+// the test server that commits rows, changes fields, deletes the row, holds
+// locks or kills the window's connection.
+#include "app/state.h"
+#include "records/query.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/formfixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using namespace varnok::test;
+
+namespace {
+
+class ClerksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VARNOK_REQUIRE_SERVER();
+        fx = std::make_unique<FormFixture>();
+        db().exec(QStringLiteral(
+            "insert into adresar (ico, kodpar, nazevpodni, ulicecislo, posta, psc, kod_platce, "
+            "partner, dealer, telefon, emailobj) values ('123', '77', 'Statek Kouřim', "
+            "'Náměstí 1', 'Kouřim', '28161', 'P1', 'Jan Novák', '12', '321', 's@k.cz')"));
+        db().exec(QStringLiteral("insert into adresarbor (ico, kreditnavi) values ('123', 10)"));
+        db().exec(QStringLiteral(
+            "insert into zadost_kredit (ico, rok, nazevpodni, zadost, priznani, zavazky, "
+            "nakup_min, pozn_duvod) values ('123', 2017, 'Statek Kouřim', 150, '2017-04-01', 5, "
+            "6, 'původní')"));
+        other = db().connect();
+    }
+    void TearDown() override {
+        other.reset();
+        fx.reset();
+    }
+    TestDatabase &db() { return fx->db(); }
+    TForm1 &form() { return fx->form(); }
+    ZQuery &q() { return *form().ZQuery1; }
+    void start() {
+        DialogAnswerer none({});
+        fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+        fx->show();
+        ASSERT_EQ(none.unexpected, 0);
+        fx->statements.clear();
+    }
+    void type(const char *column, const QString &text) {
+        q().edit();
+        q().fieldByName(QString::fromLatin1(column)).setAsString(text);
+    }
+    void save() { QTest::mouseClick(form().suiButton3, Qt::LeftButton); }
+    QString server(const QString &sql) { return db().scalar(sql); }
+    QString column(const char *name) {
+        return server(QStringLiteral("select %1 from zadost_kredit where ico = '123' and rok = 2017")
+                          .arg(QString::fromLatin1(name)));
+    }
+    void selectYear(const QString &year) {
+        for (int i = 0; i < form().roky->count(); ++i)
+            if (form().roky->tabText(i) == year)
+                form().roky->setCurrentIndex(i);
+    }
+    int windowConnectionId() {
+        return form().ZConnection1->run(QStringLiteral("select connection_id()"))
+            .rows.front()
+            .front()
+            .toInt();
+    }
+
+    std::unique_ptr<FormFixture> fx;
+    std::unique_ptr<ZConnection> other; // the second clerk
+};
+
+} // namespace
+
+TEST_F(ClerksTest, AYearSwitchSeesTheRowAnotherClerkCommitted) {
+    start();
+    other->run(QStringLiteral("insert into zadost_kredit (ico, rok, nazevpodni, prod01_cena, "
+                              "prod01_nahe) values ('123', 2016, 'Jiný úředník', 480, 3.5)"));
+    DialogAnswerer answers({});
+    selectYear(QStringLiteral("2016"));
+    EXPECT_EQ(answers.texts, QStringList()) << "no generation question";
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where ico = '123' and "
+                                    "rok = 2016")),
+              QStringLiteral("1"));
+    EXPECT_EQ(server(QStringLiteral("select concat(nazevpodni, '/', prod01_cena, '/', "
+                                    "prod01_nahe) from zadost_kredit where rok = 2016")),
+              QStringLiteral("Jiný úředník/480/3.50"));
+    EXPECT_EQ(form().suiImagePanel2->text(), QStringLiteral("Jiný úředník 2016"));
+}
+
+TEST_F(ClerksTest, TwoGenerationsAtOnceOpenTheOneRowTheUniqueKeyKept) {
+    start();
+    // The other clerk's generation commits while this window asks.
+    DialogAnswerer answers({1, 1});
+    answers.onShown = [this](const QString &text) {
+        if (text.startsWith(QStringLiteral("Vygenerovat")))
+            other->run(QStringLiteral("insert into zadost_kredit (ico, rok, nazevpodni, "
+                                      "prod01_cena) values ('123', 2018, 'Druhý úředník', 999)"));
+    };
+    selectYear(QStringLiteral("2018"));
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_EQ(answers.texts.at(0), QStringLiteral("Vygenerovat větu žádosti pro rok 2018?"));
+    EXPECT_EQ(answers.texts.at(1),
+              QStringLiteral("Žádost firmy 123 pro rok 2018 mezitím vytvořil jiný uživatel. "
+                             "Otevře se uložená žádost."));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
+              QStringLiteral("1"));
+    EXPECT_EQ(server(QStringLiteral("select prod01_cena from zadost_kredit where rok = 2018")),
+              QStringLiteral("999"))
+        << "the generation's later statements left the other row alone";
+    EXPECT_EQ(state().CurrentYear, QStringLiteral("2018"));
+    EXPECT_EQ(q().fieldByName(QStringLiteral("nazevpodni")).asString(),
+              QStringLiteral("Druhý úředník"));
+}
+
+TEST_F(ClerksTest, TheSameFieldSavedByAnotherClerkIsAskedAboutBothWays) {
+    struct Case {
+        int answer;
+        const char *zavazky;    // on the server afterwards
+        const char *windowShows; // in the window afterwards
+    };
+    for (const Case c : {Case{1, "9", "9"}, Case{2, "7", "7"}}) {
+        SCOPED_TRACE(c.answer);
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 5, nakup_min = 6"));
+        start();
+        other->run(QStringLiteral("update zadost_kredit set zavazky = 7 where rok = 2017"));
+        type("zavazky", QStringLiteral("9"));
+        type("nakup_min", QStringLiteral("3")); // only this window changed it
+        DialogAnswerer answers({c.answer, 2});
+        save();
+        ASSERT_EQ(answers.texts.size(), 2);
+        EXPECT_TRUE(answers.texts.at(0).contains(
+            QStringLiteral("zavazky: jiný uživatel „7“, toto okno „9“")))
+            << answers.texts.at(0).toStdString();
+        EXPECT_FALSE(answers.texts.at(0).contains(QStringLiteral("nakup_min")));
+        EXPECT_EQ(answers.texts.at(1), QStringLiteral("Uložit částku kreditu do objednávek?"))
+            << "the save went on";
+        EXPECT_EQ(column("zavazky"), QString::fromLatin1(c.zavazky));
+        EXPECT_EQ(column("nakup_min"), QStringLiteral("3"));
+        EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asString(),
+                  QString::fromLatin1(c.windowShows));
+        EXPECT_FALSE(q().modified());
+        fx->destroy();
+    }
+}
+
+TEST_F(ClerksTest, DifferentFieldsOfTwoClerksBothStayWithoutAQuestion) {
+    start();
+    other->run(QStringLiteral("update zadost_kredit set pozn_duvod = 'od kolegy' where rok = "
+                              "2017"));
+    type("zavazky", QStringLiteral("9"));
+    DialogAnswerer answers({2});
+    save();
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
+    EXPECT_EQ(column("zavazky"), QStringLiteral("9"));
+    EXPECT_EQ(column("pozn_duvod"), QStringLiteral("od kolegy"));
+    EXPECT_EQ(q().fieldByName(QStringLiteral("pozn_duvod")).asString(),
+              QStringLiteral("od kolegy"));
+}
+
+TEST_F(ClerksTest, ARowDeletedMeanwhileIsReportedAndNothingIsWritten) {
+    start();
+    other->run(QStringLiteral("delete from zadost_kredit where rok = 2017"));
+    type("zavazky", QStringLiteral("9"));
+    DialogAnswerer answers({});
+    save();
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts.at(0).startsWith(QStringLiteral("Věta žádosti byla mezitím")))
+        << answers.texts.at(0).toStdString();
+    EXPECT_FALSE(fx->statements.contains(QStringLiteral("commit")));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit")), QStringLiteral("0"));
+    EXPECT_TRUE(q().modified());
+    EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asString(), QStringLiteral("9"));
+}
+
+TEST_F(ClerksTest, ALockHeldPastTheLockWaitTimeoutKeepsTheConnectionAndTheValues) {
+    // The window's session takes the server's lock wait timeout at connect.
+    db().exec(QStringLiteral("set global innodb_lock_wait_timeout = 2"));
+    start();
+    db().exec(QStringLiteral("set global innodb_lock_wait_timeout = 50"));
+    const int id = windowConnectionId();
+    struct Case {
+        const char *what;
+        const char *lock; // taken by the other session
+        QList<int> answers;
+    };
+    const Case cases[] = {
+        {"the application row", "select * from zadost_kredit where rok = 2017 for update", {}},
+        {"the order data", "select * from adresarbor where ico = '123' for update", {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        other->run(QStringLiteral("start transaction"));
+        other->run(QString::fromLatin1(c.lock));
+        type("zadost", QStringLiteral("200"));
+        {
+            DialogAnswerer answers(c.answers);
+            save();
+            ASSERT_FALSE(answers.texts.isEmpty());
+            EXPECT_TRUE(answers.texts.last().startsWith(
+                QStringLiteral("Záznam právě drží jiný uživatel nebo program")))
+                << answers.texts.last().toStdString();
+            EXPECT_TRUE(
+                answers.texts.last().contains(QStringLiteral("uložení můžete zopakovat")));
+        }
+        other->run(QStringLiteral("commit"));
+        EXPECT_EQ(windowConnectionId(), id) << "the connection survived";
+
+        DialogAnswerer again({1, 1});
+        fx->statements.clear();
+        save();
+        ASSERT_FALSE(again.texts.isEmpty()) << fx->statements.join(u'\n').toStdString();
+        EXPECT_EQ(again.texts.last(), QStringLiteral("Částka kreditu do objednávek uložena!"));
+        EXPECT_EQ(column("zadost"), QStringLiteral("200"));
+        EXPECT_EQ(server(QStringLiteral("select kreditnavi from adresarbor")),
+                  QStringLiteral("200"));
+        db().exec(QStringLiteral("update adresarbor set kreditnavi = 10"));
+    }
+}
+
+TEST_F(ClerksTest, AKilledConnectionIsRestoredAndTheNextSaveWritesTheEdits) {
+    start();
+    type("zavazky", QStringLiteral("42"));
+    other->run(QStringLiteral("kill connection %1").arg(windowConnectionId()));
+    {
+        DialogAnswerer answers({});
+        save();
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(
+            answers.texts.at(0).contains(QStringLiteral("Spojení se serverem bylo obnoveno")))
+            << answers.texts.at(0).toStdString();
+    }
+    EXPECT_TRUE(q().modified());
+    EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asString(), QStringLiteral("42"));
+    EXPECT_EQ(column("zavazky"), QStringLiteral("5"));
+
+    fx->statements.clear();
+    DialogAnswerer again({2});
+    save();
+    EXPECT_EQ(again.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
+    ASSERT_EQ(fx->statements.size(), 4);
+    EXPECT_TRUE(fx->statements.at(0).startsWith(QStringLiteral("update `zadost_kredit` set")));
+    EXPECT_EQ(fx->statements.mid(1, 2),
+              (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction")}));
+    EXPECT_EQ(column("zavazky"), QStringLiteral("42"));
+    EXPECT_FALSE(q().modified());
+}
+
+TEST_F(ClerksTest, OrderDataWithoutItsRecordIsReported) {
+    db().exec(QStringLiteral("delete from adresarbor"));
+    start();
+    DialogAnswerer answers({1});
+    save();
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_EQ(answers.texts.at(1),
+              QStringLiteral("Firma 123 nemá záznam v objednávkách (adresarbor), částka kreditu "
+                             "do objednávek nebyla uložena."));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from adresarbor")), QStringLiteral("0"));
+}
