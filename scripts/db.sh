@@ -114,6 +114,9 @@ port_free() {
   python3 - "$1" <<'EOF'
 import socket, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+# As the server binds: connections it closed at shutdown may linger in
+# TIME_WAIT on the port without keeping a listener from it.
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 try:
     s.bind(("127.0.0.1", int(sys.argv[1])))
 except OSError:

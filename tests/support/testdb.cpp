@@ -35,6 +35,7 @@ TestDatabase::TestDatabase(bool withDemo) : m_server(ServerSettings::fromEnviron
     m_admin->run(QStringLiteral("create database %1 character set utf8mb4 collate utf8mb4_czech_ci")
                      .arg(m_name));
     m_admin->run(QStringLiteral("use %1").arg(m_name));
+    m_admin->Database = m_name; // a reconnect comes back to it
     loadFile(QStringLiteral(VARNOK_SCHEMA_SQL));
     if (withDemo)
         loadFile(QStringLiteral(VARNOK_DEMO_SQL));

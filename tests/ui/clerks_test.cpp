@@ -54,8 +54,9 @@ protected:
     void save() { QTest::mouseClick(form().suiButton3, Qt::LeftButton); }
     QString server(const QString &sql) { return db().scalar(sql); }
     QString column(const char *name) {
-        return server(QStringLiteral("select %1 from zadost_kredit where ico = '123' and rok = 2017")
-                          .arg(QString::fromLatin1(name)));
+        return server(
+            QStringLiteral("select %1 from zadost_kredit where ico = '123' and rok = 2017")
+                .arg(QString::fromLatin1(name)));
     }
     void selectYear(const QString &year) {
         for (int i = 0; i < form().roky->count(); ++i)
@@ -63,7 +64,8 @@ protected:
                 form().roky->setCurrentIndex(i);
     }
     int windowConnectionId() {
-        return form().ZConnection1->run(QStringLiteral("select connection_id()"))
+        return form()
+            .ZConnection1->run(QStringLiteral("select connection_id()"))
             .rows.front()
             .front()
             .toInt();
@@ -119,7 +121,7 @@ TEST_F(ClerksTest, TwoGenerationsAtOnceOpenTheOneRowTheUniqueKeyKept) {
 TEST_F(ClerksTest, TheSameFieldSavedByAnotherClerkIsAskedAboutBothWays) {
     struct Case {
         int answer;
-        const char *zavazky;    // on the server afterwards
+        const char *zavazky;     // on the server afterwards
         const char *windowShows; // in the window afterwards
     };
     for (const Case c : {Case{1, "9", "9"}, Case{2, "7", "7"}}) {
@@ -203,8 +205,7 @@ TEST_F(ClerksTest, ALockHeldPastTheLockWaitTimeoutKeepsTheConnectionAndTheValues
             EXPECT_TRUE(answers.texts.last().startsWith(
                 QStringLiteral("Záznam právě drží jiný uživatel nebo program")))
                 << answers.texts.last().toStdString();
-            EXPECT_TRUE(
-                answers.texts.last().contains(QStringLiteral("uložení můžete zopakovat")));
+            EXPECT_TRUE(answers.texts.last().contains(QStringLiteral("uložení můžete zopakovat")));
         }
         other->run(QStringLiteral("commit"));
         EXPECT_EQ(windowConnectionId(), id) << "the connection survived";
