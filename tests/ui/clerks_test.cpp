@@ -1,11 +1,14 @@
 // Two clerks on the same data: the window beside a second real session on
 // the test server that commits rows, changes fields, deletes the row, holds
 // locks or kills the window's connection.
+#include "app/busycursor.h"
 #include "app/state.h"
 #include "records/query.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -184,6 +187,15 @@ TEST_F(ClerksTest, ALockHeldPastTheLockWaitTimeoutKeepsTheConnectionAndTheValues
     start();
     db().exec(QStringLiteral("set global innodb_lock_wait_timeout = 50"));
     const int id = windowConnectionId();
+    // The window's wait cursor is up while the save waits for the lock.
+    QList<bool> busy;
+    Qt::CursorShape waiting = Qt::ArrowCursor;
+    form().ZConnection1->setBusyHandler([&](bool on) {
+        busy << on;
+        showBusyCursor(on);
+        if (on && QGuiApplication::overrideCursor())
+            waiting = QGuiApplication::overrideCursor()->shape();
+    });
     struct Case {
         const char *what;
         const char *lock; // taken by the other session
@@ -209,6 +221,10 @@ TEST_F(ClerksTest, ALockHeldPastTheLockWaitTimeoutKeepsTheConnectionAndTheValues
         }
         other->run(QStringLiteral("commit"));
         EXPECT_EQ(windowConnectionId(), id) << "the connection survived";
+        EXPECT_EQ(busy, (QList<bool>{true, false}));
+        EXPECT_EQ(waiting, Qt::WaitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        busy.clear();
 
         DialogAnswerer again({1, 1});
         fx->statements.clear();
