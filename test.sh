@@ -82,21 +82,16 @@ sanitizer_tests() {
       -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null ||
       return 1
   fi
-  # CI must stay well under 30 minutes on two cores: the sanitized run
-  # covers the data, calculation, caption, settings and report-engine
-  # suites (the code that parses and computes); the window suites run in
-  # the normal build only.
-  local suites="records_tests calc_tests texts_tests app_tests report_tests"
-  # shellcheck disable=SC2086
-  nice cmake --build "$tree" -j2 --target $suites || return 1
+  # The whole suite, window suites included, runs in the sanitized tree as
+  # in the normal one (a few minutes on two cores).
+  nice cmake --build "$tree" -j2 || return 1
   log "sanitizer build: $((SECONDS - started)) s"
   # Qt keeps memory to the end of the process (plugins, caches, the font
   # database) that LeakSanitizer reports as leaks: noise, so leaks are not
   # checked. Any other ASan or UBSan report fails its test.
   ASAN_OPTIONS=detect_leaks=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    bash -c 'for t in "$@"; do echo "== $t"; "$0/tests/$t" --gtest_brief=1 || exit 1; done' "$tree" $suites \
-    </dev/null || status=$?
+    ctest --test-dir "$tree" --output-on-failure -j2 --timeout 300 </dev/null || status=$?
   log "sanitizer run: $((SECONDS - started)) s, status $status"
   return "$status"
 }

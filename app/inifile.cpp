@@ -3,7 +3,9 @@
 #include "common/codepage.h"
 #include "common/error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace varnok {
@@ -29,6 +31,23 @@ bool isKey(const QString &line, const QString &key, QString *value) {
     if (value)
         *value = line.mid(eq + 1).trimmed();
     return true;
+}
+
+// Why a file could not be written, in words for the user.
+QString writeFailure(const QString &path, const QSaveFile &file) {
+    const QFileInfo info(path);
+    const QFileInfo dir(info.absolutePath());
+    if (info.isDir())
+        return QStringLiteral("na jeho místě je adresář");
+    if (!dir.isDir())
+        return QStringLiteral("adresář %1 neexistuje")
+            .arg(QDir::toNativeSeparators(dir.filePath()));
+    if (!dir.isWritable())
+        return QStringLiteral("do adresáře %1 nelze zapisovat")
+            .arg(QDir::toNativeSeparators(dir.filePath()));
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("soubor je jen pro čtení");
+    return QStringLiteral("chyba systému (%1)").arg(file.errorString());
 }
 
 } // namespace
@@ -116,7 +135,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         bytes = cp1250::encodeLossy(text);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(m_path, f.errorString()));
+        throw Error(QStringLiteral("Soubor „%1“ nelze zapsat: %2.")
+                        .arg(QDir::toNativeSeparators(m_path), writeFailure(m_path, f)));
 }
 
 } // namespace varnok

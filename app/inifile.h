@@ -20,7 +20,8 @@ public:
                        const QString &defaultValue) const;
     // A value that is not a whole number gives the default.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
-    // Throws varnok::Error when the file cannot be written.
+    // Throws varnok::Error naming the file and the reason when it cannot
+    // be written.
     void writeString(const QString &section, const QString &key, const QString &value);
 
 private:

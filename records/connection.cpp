@@ -99,6 +99,17 @@ void watchSocket(int fd, int seconds) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
 }
 
+// What the column can hold, as the server defines it. The results come in
+// Windows-1250, one byte a character, so the server's length of a text
+// column is its length in characters.
+void describeLimits(const MYSQL_FIELD &f, ColumnInfo *c) {
+    if (c->kind == ColumnInfo::Kind::Text || c->kind == ColumnInfo::Kind::Blob)
+        c->length = f.length > 0 && f.length < 0x7fffffff ? int(f.length) : 0;
+    if (f.type == MYSQL_TYPE_NEWDECIMAL || f.type == MYSQL_TYPE_DECIMAL)
+        c->scale = int(f.decimals);
+    c->notNull = f.flags & NOT_NULL_FLAG;
+}
+
 } // namespace
 
 ZConnection::ZConnection(QObject *parent)
@@ -334,6 +345,7 @@ ResultSet ZConnection::fetch() {
                 cp1250::decode(QByteArray(fields[i].org_table, int(fields[i].org_table_length)));
             c.kind = kindOf(fields[i]);
             c.decimals = int(fields[i].decimals);
+            describeLimits(fields[i], &c);
             c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
             c.autoIncrement = fields[i].flags & AUTO_INCREMENT_FLAG;
             c.isUnsigned = fields[i].flags & UNSIGNED_FLAG;

@@ -19,6 +19,12 @@ struct ColumnInfo {
     QString table; // the base table, empty for computed columns
     Kind kind = Kind::Text;
     int decimals = 0;
+    // Characters a text column holds, 0 when the server gives no limit.
+    int length = 0;
+    // Decimals a DECIMAL column keeps; -1 for columns that keep any
+    // number of them (FLOAT, DOUBLE) or none at all.
+    int scale = -1;
+    bool notNull = false;
     bool primaryKey = false;
     bool autoIncrement = false;
     bool isUnsigned = false;

@@ -104,6 +104,23 @@ bool isPlainNumber(const QByteArray &raw) {
     return number.match(QString::fromLatin1(raw)).hasMatch();
 }
 
+// Decimals a number written as text needs: the digits right after the
+// decimal separator, less the exponent. A text that is no number at all is
+// left to the conversion to report.
+int decimalsOf(const QString &text) {
+    const QString t = text.trimmed();
+    const qsizetype e = t.indexOf(u'e', 0, Qt::CaseInsensitive);
+    const int exponent = e < 0 ? 0 : t.mid(e + 1).toInt();
+    qsizetype sep = t.indexOf(decimalSeparator());
+    if (sep < 0)
+        sep = t.indexOf(u'.');
+    qint64 fraction = 0;
+    if (sep >= 0)
+        for (qsizetype i = sep + 1; i < t.size() && t.at(i).isDigit(); ++i)
+            ++fraction;
+    return int(qBound(qint64(0), fraction - exponent, qint64(INT_MAX)));
+}
+
 QString quoteIdentifier(const QString &name) {
     QString n = name;
     n.replace(u'`', QStringLiteral("``"));
@@ -218,8 +235,16 @@ void ZField::setAsFloat(double value) {
     }
 }
 
+bool ZField::holds(const QString &text) const {
+    if (isText())
+        return m_info.length <= 0 || text.size() <= m_info.length;
+    if (m_info.kind == Kind::Float && m_info.scale >= 0)
+        return decimalsOf(text) <= m_info.scale;
+    return true;
+}
+
 void ZField::setAsString(const QString &text) {
-    if (text.isEmpty() && m_info.kind != Kind::Text) {
+    if (text.isEmpty() && !(isText() && m_info.notNull)) {
         clear();
         return;
     }
@@ -237,6 +262,11 @@ void ZField::setAsString(const QString &text) {
         if (!parseFloat(text, &d))
             throw Error(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
                             .arg(text, fieldName()));
+        if (!holds(text))
+            throw Error(QStringLiteral("'%1' má víc desetinných míst, než pole '%2' uchová "
+                                       "(nejvýše %3).")
+                            .arg(text, fieldName())
+                            .arg(m_info.scale));
         store(QVariant(d));
         return;
     }
@@ -268,6 +298,13 @@ void ZField::setAsString(const QString &text) {
     case Kind::Text:
         break;
     }
+    if (!holds(text))
+        throw Error(
+            QStringLiteral("Text pole '%1' je příliš dlouhý: má %2 znaků, sloupec jich pojme "
+                           "nejvýše %3.")
+                .arg(fieldName())
+                .arg(text.size())
+                .arg(m_info.length));
     // Refuse what the server's code page cannot hold instead of storing '?'.
     QChar refused;
     if (!cp1250::encode(text, nullptr, &refused))

@@ -47,6 +47,12 @@ public:
     Kind kind() const { return m_info.kind; }
     const ColumnInfo &info() const { return m_info; }
     bool isNumeric() const { return m_info.kind == Kind::Integer || m_info.kind == Kind::Float; }
+    bool isText() const { return m_info.kind == Kind::Text || m_info.kind == Kind::Blob; }
+
+    // Whether the column holds the text without cutting it: a text column
+    // its length in characters, a DECIMAL column its scale. The server's
+    // definition counts, whatever the program's own schema says.
+    bool holds(const QString &text) const;
 
     bool isNull() const;
     // NULL gives 0; a fraction is rounded to the nearest whole number,
@@ -62,7 +68,9 @@ public:
     // Each setter stores the value and marks the row modified, also when
     // the value does not change. The dataset must be in edit or insert
     // state. setAsString converts the text to the column's type and throws
-    // the field's conversion message when it cannot; "" stores NULL.
+    // the field's conversion message when it cannot, or a message when the
+    // column cannot hold it whole (holds()); "" stores NULL (the empty
+    // text in a text column that does not take NULL).
     void setAsInteger(int value);
     void setAsFloat(double value);
     void setAsString(const QString &text);

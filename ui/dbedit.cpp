@@ -39,6 +39,18 @@ bool TDBEdit::acceptsCharacter(QChar c) const {
     }
 }
 
+bool TDBEdit::columnHolds(const QString &typed) const {
+    const ZField *f = link().field();
+    if (!f)
+        return true;
+    QString after = text();
+    if (hasSelectedText())
+        after.replace(selectionStart(), selectedText().size(), typed);
+    else
+        after.insert(cursorPosition(), typed);
+    return f->holds(after);
+}
+
 void TDBEdit::showField() {
     setReadOnly(!link().canModify());
     if (!link().modified()) {
@@ -65,7 +77,8 @@ void TDBEdit::keyPressEvent(QKeyEvent *event) {
     const bool shortcut =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString typed = event->text();
-    if (!shortcut && !typed.isEmpty() && typed.at(0).isPrint() && !acceptsCharacter(typed.at(0))) {
+    if (!shortcut && !typed.isEmpty() && typed.at(0).isPrint() &&
+        (!acceptsCharacter(typed.at(0)) || !columnHolds(typed))) {
         QApplication::beep();
         event->accept();
         return;

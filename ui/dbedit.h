@@ -27,6 +27,10 @@ public:
 
     // Whether a typed character fits the bound column's type.
     bool acceptsCharacter(QChar c) const;
+    // Whether the column still holds the text once `typed` is typed: no
+    // more characters than a text column's length, no more decimals than
+    // a DECIMAL column's scale.
+    bool columnHolds(const QString &typed) const;
 
 signals:
     // The focus left the field and its text is stored (OnExit).

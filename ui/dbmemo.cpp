@@ -1,5 +1,10 @@
 #include "ui/dbmemo.h"
 
+#include "records/query.h"
+
+#include <QApplication>
+#include <QTextCursor>
+
 namespace varnok {
 
 namespace {
@@ -12,7 +17,7 @@ QString toColumn(QString text) {
 }
 } // namespace
 
-TDBMemo::TDBMemo(QWidget *parent) : BoundControl<QPlainTextEdit>(parent) {
+TDBMemo::TDBMemo(QWidget *parent) : BoundControl<PlainTextEdit>(parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     connect(&link(), &FieldLink::refresh, this, &TDBMemo::showField);
@@ -40,7 +45,29 @@ void TDBMemo::textTyped() {
 void TDBMemo::keyPressEvent(QKeyEvent *event) {
     if (cancelOnEscape(event))
         return;
+    if (!columnHolds(event)) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TDBMemo::columnHolds(const QKeyEvent *event) const {
+    const ZField *f = link().field();
+    if (!f || isReadOnly() ||
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return true;
+    QString typed = event->text();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        typed = QStringLiteral("\n");
+    else if (typed.isEmpty() || !typed.at(0).isPrint())
+        return true;
+    QString after = toPlainText();
+    const QTextCursor c = textCursor();
+    after.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), typed);
+    // A line break takes two characters in the column.
+    return f->holds(toColumn(after));
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent *event) {

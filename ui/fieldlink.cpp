@@ -127,6 +127,10 @@ void FieldLink::keepFocus(QWidget *control) {
     m_keepingFocus = true;
     QTimer::singleShot(0, control, [this, control] {
         m_keepingFocus = false;
+        // A text put back by Esc (or stored meanwhile) no longer holds the
+        // focus: the user may already be in another field.
+        if (!m_modified)
+            return;
         if (control->window()->focusWidget() != control || !control->isVisible()) {
             showPageOf(control);
             focusInActiveWindow(control);

@@ -38,9 +38,10 @@ TForm1::TForm1(const QStringList &args, const QString &programDir, QWidget *pare
 }
 
 TForm1::~TForm1() {
-    // A window destroyed without a close request still leaves its state.
+    // A window destroyed without a close request still leaves its state;
+    // a file that cannot be written is reported, never thrown out of here.
     if (m_shown && !m_storageSaved)
-        saveFormStorage();
+        guarded([this] { saveFormStorage(); });
 }
 
 QString TForm1::windowStateFile() const {
@@ -60,7 +61,14 @@ void TForm1::FormCreate() {
         // Registered once, however often the switch is given.
         m_hotKey->setHandler([this] { guarded([this] { tdGlobalHotKeys1HotKeys0Execute(); }); });
         m_hotKey->setKey(QStringLiteral("Shift+Ctrl+F10"));
-        m_hotKey->setActive(true);
+        // A key the system refuses (another copy holds it, no global keys)
+        // costs the designer only: the start-up goes on with the
+        // configuration file.
+        try {
+            m_hotKey->setActive(true);
+        } catch (const Error &e) {
+            showErrorBox(e.message());
+        }
     }
     st.PrintLanguage = QStringLiteral("cj");
     st.DesignRequested = false;

@@ -50,7 +50,9 @@ bool askOverwrite(QWidget *owner, const WriteConflict &conflict) {
 
 void TForm1::suiButton3Click() {
     ZQuery &q = *ZQuery1;
-    if (!q.active())
+    // An open result without a row (a failed first opening) has nothing
+    // to save either: nothing is sent.
+    if (!q.active() || q.isEmpty())
         throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není co uložit."));
 
     // Post, "commit", "start transaction", read the row back.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -63,6 +64,8 @@ TMessageDialog::TMessageDialog(QWidget *owner) : QDialog(owner) {
     m_button2 = makeButton(this, "button2");
     connect(m_button1, &QPushButton::clicked, this, [this] { press(1); });
     connect(m_button2, &QPushButton::clicked, this, [this] { press(2); });
+    m_button1->installEventFilter(this);
+    m_button2->installEventFilter(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -93,9 +96,11 @@ void TMessageDialog::rebuild() {
     m_button1->setText(Button1Caption);
     m_button2->setText(Button2Caption);
     m_button2->setVisible(ButtonCount > 1);
-    m_button1->setDefault(true);
+    // Both buttons are auto-default: the one with the focus is the one
+    // Enter presses, so Tab to "zpět" and Enter never chooses button 1.
     m_button1->setAutoDefault(true);
-    m_button2->setAutoDefault(false);
+    m_button2->setAutoDefault(true);
+    m_button1->setDefault(true);
     m_button1->setFocus();
 }
 
@@ -122,6 +127,33 @@ TMessageDialog *TMessageDialog::active() {
 void TMessageDialog::press(int button) {
     m_result = button == 1 ? 1 : 2;
     done(m_result);
+}
+
+bool TMessageDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || (watched != m_button1 && watched != m_button2))
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QDialog::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // The focused button, chosen at once (a space no longer waits for
+        // its release).
+        press(watched == m_button1 ? 1 : 2);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        // Arrows walk the buttons like Tab; with one button they stay.
+        if (m_button2->isVisible())
+            (watched == m_button1 ? m_button2 : m_button1)->setFocus(Qt::TabFocusReason);
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
 }
 
 QPushButton *TMessageDialog::button(int n) const {

@@ -12,6 +12,8 @@ namespace varnok {
 // The skinned message box of the window (pozor, ulozit, opravdu and the
 // boxes made at run time): caption, text, icon, one or two buttons.
 // ShowModal returns 1 for button 1 and 2 for button 2, Esc or closing.
+// Button 1 has the focus when the box opens; Enter and Space press the
+// focused button, Tab and the arrow keys move between the buttons.
 class TMessageDialog : public QDialog {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     void press(int button);
     QPushButton *button(int n) const;
     QString shownText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();

@@ -4,7 +4,7 @@
 
 namespace varnok {
 
-void showStopMessage(QWidget *owner, const QString &text) {
+int showStopMessage(QWidget *owner, const QString &text) {
     TMessageDialog box(owner);
     box.Caption = QStringLiteral("Varnok05");
     box.Text = text;
@@ -12,7 +12,7 @@ void showStopMessage(QWidget *owner, const QString &text) {
     box.Button1Caption = QStringLiteral("OK");
     box.Button2Caption = QStringLiteral("storno");
     box.IconType = TMessageDialog::Icon::Stop;
-    box.ShowModal();
+    return box.ShowModal();
 }
 
 } // namespace varnok

@@ -1,9 +1,10 @@
 #include "printing/designer/textdialog.h"
 
+#include "common/plaintextedit.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -52,7 +53,7 @@ TextDialog::TextDialog(const QString &text, const ExpressionSources &sources, QW
     setObjectName(QStringLiteral("textDialog"));
     setWindowTitle(QStringLiteral("Text objektu"));
 
-    m_edit = new QPlainTextEdit(editable(text), this);
+    m_edit = new PlainTextEdit(editable(text), this);
     m_edit->setObjectName(QStringLiteral("textEdit"));
     m_edit->setTabChangesFocus(true);
 

@@ -1,10 +1,11 @@
 #include "printing/exports/maildialog.h"
 
+#include "common/plaintextedit.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -30,7 +31,7 @@ MailDialog::MailDialog(QWidget *parent) : QDialog(parent) {
     m_to = lineEdit(mail, QStringLiteral("mailTo"));
     m_to->setPlaceholderText(QStringLiteral("adresa@firma.cz; další adresy oddělte středníkem"));
     m_subject = lineEdit(mail, QStringLiteral("mailSubject"));
-    m_body = new QPlainTextEdit(mail);
+    m_body = new PlainTextEdit(mail);
     m_body->setObjectName(QStringLiteral("mailBody"));
     m_body->setTabChangesFocus(true);
     mailForm->addRow(QStringLiteral("Komu:"), m_to);

@@ -286,3 +286,84 @@ TEST_F(QueryTest, FirstPostsPendingEdits) {
     EXPECT_EQ(q->state(), DataSetState::Browse);
     EXPECT_EQ(db->scalar(QStringLiteral("select zavazky from zadost_kredit")), QStringLiteral("8"));
 }
+
+// What a column holds is what the server says of it, here a table whose
+// columns differ from the program's schema, under a strict and a lenient
+// server alike: nothing is cut or rounded without a word.
+TEST_F(QueryTest, ColumnsTakeNoMoreThanTheServerDefinesUnderEverySqlMode) {
+    db->exec(QStringLiteral("alter table zadost_kredit modify nazevpodni varchar(10), "
+                            "modify prod02_nahe double, modify prod03_nahe float"));
+    setDecimalSeparator(u',');
+    const QString longest = QString(100, u'ř');
+    struct Case {
+        const char *column;
+        QString text;
+        const char *error; // empty: accepted and kept whole by the server
+    };
+    const Case cases[] = {
+        {"nazevpodni", QStringLiteral("0123456789"), ""},
+        {"nazevpodni", QStringLiteral("Žluťoučký "), ""},
+        {"nazevpodni", QStringLiteral("0123456789x"),
+         "Text pole 'nazevpodni' je příliš dlouhý: má 11 znaků, sloupec jich pojme nejvýše 10."},
+        {"ulicecislo", longest, ""},
+        {"ulicecislo", longest + u'x',
+         "Text pole 'ulicecislo' je příliš dlouhý: má 101 znaků, sloupec jich pojme nejvýše 100."},
+        {"prod01_nahe", QStringLiteral("5,12"), ""},
+        {"prod01_nahe", QStringLiteral("5,1e-1"), ""},
+        {"prod01_nahe", QStringLiteral("5,125"),
+         "'5,125' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+        {"prod01_nahe", QStringLiteral("5,12e-1"),
+         "'5,12e-1' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+        {"prod02_nahe", QStringLiteral("5,125"), ""},
+        {"prod02_nahe", QStringLiteral("0,0001234"), ""},
+        {"prod03_nahe", QStringLiteral("5,125"), ""},
+    };
+    for (const char *mode : {"STRICT_TRANS_TABLES", ""}) {
+        SCOPED_TRACE(mode);
+        db->exec(QStringLiteral("delete from zadost_kredit"));
+        db->exec(QStringLiteral("insert into zadost_kredit (ico, rok) values ('123', 2017)"));
+        conn->run(QStringLiteral("set session sql_mode = '%1'").arg(QLatin1String(mode)));
+        openRow();
+        EXPECT_EQ(f("nazevpodni").info().length, 10);
+        EXPECT_EQ(f("ulicecislo").info().length, 100) << "characters, not bytes of utf8mb4";
+        EXPECT_EQ(f("prod01_nahe").info().scale, 2);
+        EXPECT_EQ(f("prod02_nahe").info().scale, -1);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.column + (" " + c.text.left(12).toStdString()));
+            q->edit();
+            ZField &field = f(c.column);
+            const QString before = field.asString();
+            try {
+                field.setAsString(c.text);
+                EXPECT_STREQ(c.error, "");
+            } catch (const Error &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+                EXPECT_EQ(field.asString(), before) << "a refused text changes nothing";
+                continue;
+            }
+            const QString kept = field.asString();
+            q->post();
+            openRow();
+            EXPECT_EQ(f(c.column).asString(), kept) << "the server keeps what the field shows";
+            EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zadost_kredit")),
+                      QStringLiteral("1"));
+        }
+    }
+}
+
+TEST_F(QueryTest, AnEmptiedTextStoresNullUnlessTheColumnRefusesNull) {
+    db->exec(QStringLiteral("alter table zadost_kredit add column kod_nn varchar(5) not null "
+                            "default 'x'"));
+    db->exec(QStringLiteral("insert into zadost_kredit (ico, rok, nazevpodni, kod_nn) values "
+                            "('123', 2017, 'Statek', 'abc')"));
+    conn->run(QStringLiteral("set session sql_mode = 'STRICT_TRANS_TABLES'"));
+    openRow();
+    q->edit();
+    f("nazevpodni").setAsString(QString());
+    f("kod_nn").setAsString(QString());
+    q->post();
+    EXPECT_EQ(db->scalar(QStringLiteral("select nazevpodni is null from zadost_kredit")),
+              QStringLiteral("1"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select concat('[', kod_nn, ']') from zadost_kredit")),
+              QStringLiteral("[]"));
+}

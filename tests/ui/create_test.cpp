@@ -5,7 +5,10 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@ TEST_F(CreateTest, ConfigurationCases) {
         const char *error; // start of the error box text, "" for none
         const char *printLanguage;
     };
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     const Case cases[] = {
         {"normal start", "", {}, true, "", "cj"},
         {"no configuration file", nullptr, {}, false, "", "cj"},
@@ -50,14 +54,14 @@ TEST_F(CreateTest, ConfigurationCases) {
          "",
          "cj"},
         {"-edit is not the switch", "", {QStringLiteral("-edit")}, true, "", "cj"},
-        // No global hot keys on the offscreen platform: the refusal stops
-        // the start-up handler before the language and the connection.
+        // Registered once. The offscreen platform has no global keys: the
+        // refusal is shown and the start-up goes on all the same.
         {"/edit twice",
          "",
          {QStringLiteral("123"), QStringLiteral("/edit"), QStringLiteral("/edit")},
-         false,
-         "System Error.  Code: 50.\n",
-         ""},
+         true,
+         offscreen ? "System Error.  Code: 50.\n" : "",
+         "cj"},
     };
     for (const Case &c : cases) {
         state() = AppState();
@@ -165,5 +169,47 @@ TEST_F(CreateTest, HotKeyArmsTheDesignerOnlyInTheNormalWindowState) {
         form.setWindowState(s);
         form.tdGlobalHotKeys1HotKeys0Execute();
         EXPECT_EQ(state().DesignRequested, s == Qt::WindowNoState) << int(s);
+    }
+}
+
+// The window-state file cannot be written: the user learns which file and
+// why, and the program ends normally, whether the window is closed or
+// destroyed without a close (as after declining the generation).
+TEST_F(CreateTest, AWindowStateFileThatCannotBeWrittenIsReportedAndTheEndIsNormal) {
+    struct Case {
+        const char *what;
+        bool closeFirst;
+        bool removeDirectory; // else a directory stands in the file's place
+    };
+    const Case cases[] = {
+        {"directory in its place, close", true, false},
+        {"directory in its place, destroyed", false, false},
+        {"program directory gone, destroyed", false, true}, // last: the directory is gone
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        state() = AppState();
+        {
+            DialogAnswerer none({});
+            fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+            fx->show();
+        }
+        const QString path = fx->form().windowStateFile();
+        const QString dir = QFileInfo(path).absolutePath();
+        if (c.removeDirectory) {
+            ASSERT_TRUE(QDir(dir).removeRecursively());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        const QString reason = c.removeDirectory ? QStringLiteral("adresář %1 neexistuje").arg(dir)
+                                                 : QStringLiteral("na jeho místě je adresář");
+        DialogAnswerer answers({1});
+        if (c.closeFirst) {
+            EXPECT_TRUE(fx->form().close());
+        }
+        fx->destroy();
+        EXPECT_EQ(answers.texts,
+                  QStringList{QStringLiteral("Soubor „%1“ nelze zapsat: %2.").arg(path, reason)});
+        EXPECT_EQ(answers.unexpected, 0);
     }
 }

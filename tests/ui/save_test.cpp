@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -213,6 +214,39 @@ TEST_F(SaveTest, FailedCommitKeepsTheValuesOnScreen) {
     EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asInteger(), 56);
     EXPECT_TRUE(q().modified());
     EXPECT_EQ(server("select zavazky from zadost_kredit"), QStringLiteral("5"));
+}
+
+TEST_F(SaveTest, WithoutARowTheSaveRefusesAndSendsNothing) {
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"closed dataset", [&] { q().close(); }},
+        {"open result without a row",
+         [&] {
+             q().setSqlText(QStringLiteral("select * from zadost_kredit where rok = \"abc\""));
+             q().open();
+         }},
+        {"a row being inserted into an empty result",
+         [&] {
+             q().setSqlText(QStringLiteral("select * from zadost_kredit where rok = \"abc\""));
+             q().open();
+             setColumn("zavazky", QStringLiteral("9"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        fx->statements.clear();
+        DialogAnswerer answers({1});
+        save();
+        EXPECT_EQ(answers.texts,
+                  QStringList{QStringLiteral(
+                      "Není otevřena žádná věta žádosti o kredit, není co uložit.")});
+        EXPECT_EQ(fx->statements, QStringList());
+        EXPECT_EQ(server("select count(*) from zadost_kredit"), QStringLiteral("1"));
+    }
 }
 
 TEST_F(SaveTest, WithoutAnOpenRowSaveAndPrintRefuseClearly) {

@@ -2,8 +2,10 @@
 // which every handler's error reaches the user.
 #include "common/error.h"
 #include "tests/support/dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/guard.h"
 #include "ui/messagedialog.h"
+#include "ui/stopmessage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,4 +178,81 @@ TEST(ErrorBox, HasTheStopIconAndOneButton) {
     });
     showErrorBox(QStringLiteral("'1-2' is not a valid integer value for field 'prod01_hekt'"));
     EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// Keys typed into whatever has the focus in the shown dialog.
+void typeKeys(TMessageDialog *d, const QList<Qt::Key> &keys) {
+    for (Qt::Key key : keys) {
+        QWidget *target = d->focusWidget() ? d->focusWidget() : d;
+        QTest::keyClick(target, key);
+        if (!d->isVisible())
+            return;
+    }
+}
+
+class WindowDialogTest : public WindowTest {};
+
+} // namespace
+
+TEST_F(WindowDialogTest, KeysChooseTheFocusedButtonOfEveryDialog) {
+    open();
+    struct Keys {
+        const char *what;
+        QList<Qt::Key> keys;
+        int twoButtons, oneButton; // the result
+    };
+    const Keys keyCases[] = {
+        {"Enter at once", {Qt::Key_Return}, 1, 1},
+        {"keypad Enter", {Qt::Key_Enter}, 1, 1},
+        {"Space at once", {Qt::Key_Space}, 1, 1},
+        {"Tab, Enter", {Qt::Key_Tab, Qt::Key_Return}, 2, 1},
+        {"Tab, Space", {Qt::Key_Tab, Qt::Key_Space}, 2, 1},
+        {"Tab, Tab, Enter", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, 1, 1},
+        {"Right, Enter", {Qt::Key_Right, Qt::Key_Return}, 2, 1},
+        {"Down, Enter", {Qt::Key_Down, Qt::Key_Return}, 2, 1},
+        {"Right, Left, Enter", {Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}, 1, 1},
+        {"Down, Up, Enter", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 1, 1},
+        {"Esc", {Qt::Key_Escape}, 2, 2},
+        {"Tab, Esc", {Qt::Key_Tab, Qt::Key_Escape}, 2, 2},
+    };
+    struct Dialog {
+        const char *name;
+        std::function<int()> show; // shows the dialog, returns its result
+        bool twoButtons;
+    };
+    const Dialog dialogs[] = {
+        {"pozor", [&] { return form().pozor->ShowModal(); }, true},
+        {"ulozit", [&] { return form().ulozit->ShowModal(); }, true},
+        {"opravdu", [&] { return form().opravdu->ShowModal(); }, true},
+        {"stop message",
+         [&] {
+             return showStopMessage(&form(),
+                                    QStringLiteral("Není vyplněno datum přiznání kreditu!"));
+         },
+         false},
+    };
+    for (const Dialog &d : dialogs) {
+        for (const Keys &k : keyCases) {
+            SCOPED_TRACE(std::string(d.name) + ": " + k.what);
+            int result = 0;
+            bool firstFocused = false;
+            QTimer::singleShot(0, [&] {
+                TMessageDialog *shown = TMessageDialog::active();
+                ASSERT_NE(shown, nullptr);
+                QApplication::setActiveWindow(shown);
+                firstFocused = shown->focusWidget() == shown->button(1);
+                typeKeys(shown, k.keys);
+                if (shown->isVisible()) {
+                    result = -1;
+                    shown->press(2); // left open by the keys: a failure below
+                }
+            });
+            const int shownResult = d.show();
+            EXPECT_TRUE(firstFocused) << "button 1 has the focus at opening";
+            EXPECT_NE(result, -1) << "the keys left the dialog open";
+            EXPECT_EQ(shownResult, d.twoButtons ? k.twoButtons : k.oneButton);
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include "ui/messagedialog.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -432,4 +434,106 @@ TEST_F(FieldTest, SwitchingThePageLeavesTheFieldAndFocusesTheNewPage) {
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(form().suiPageControl1->widget(3)->isAncestorOf(focused))
         << focusName().toStdString();
+}
+
+namespace {
+
+// A table whose columns differ from the program's schema: the fields
+// follow the server's definitions.
+class LimitTest : public WindowTest {
+protected:
+    // Types text that QTest's key tables do not know (Czech letters).
+    static void typeText(QWidget *w, const QString &text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    void SetUp() override {
+        WindowTest::SetUp();
+        open(QString(), QString(),
+             QStringLiteral("modify nazevpodni varchar(10), modify prod02_nahe double, "
+                            "modify pozn_zajisteni varchar(12)"));
+    }
+};
+
+} // namespace
+
+TEST_F(LimitTest, TypingStopsWhereTheColumnEnds) {
+    struct Case {
+        const char *control, *column;
+        QString typed, shown, stored; // stored: "" when as shown
+    };
+    const Case cases[] = {
+        {"suiDBEdit1", "nazevpodni", QStringLiteral("Žluťoučký kůň"), QStringLiteral("Žluťoučký "),
+         QString()},
+        {"suiDBEdit54", "prod01_nahe", QStringLiteral("5,125"), QStringLiteral("5,12"),
+         QStringLiteral("5,12")},
+        {"suiDBEdit54", "prod01_nahe", QStringLiteral("0,5e1"), QStringLiteral("0,5e1"),
+         QStringLiteral("5")},
+        {"suiDBEdit55", "prod02_nahe", QStringLiteral("5,125"), QStringLiteral("5,125"),
+         QStringLiteral("5,125")},
+        {"suiDBEdit1", "nazevpodni", QString(), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.typed.toStdString());
+        TDBEdit *field = control(QString::fromLatin1(c.control));
+        focus(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, c.typed);
+        EXPECT_EQ(field->text(), c.shown);
+        DialogAnswerer none({});
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(none.texts, QStringList());
+        EXPECT_EQ(column(c.column).asString(), c.stored.isEmpty() ? c.shown : c.stored);
+        EXPECT_EQ(column(c.column).isNull(), c.typed.isEmpty()) << "an emptied field stores NULL";
+    }
+    // The memo: a line break takes two characters of the column.
+    auto *memo = control<QPlainTextEdit>(QStringLiteral("suiDBMemo1"));
+    focus(memo);
+    QTest::keyClicks(memo, QStringLiteral("abcdefghi"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("jkl"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("abcdefghi\nj"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(column("pozn_zajisteni").asString(), QStringLiteral("abcdefghi\r\nj"));
+    // Emptied, the memo stores NULL as well.
+    focus(memo);
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_TRUE(column("pozn_zajisteni").isNull());
+}
+
+TEST_F(LimitTest, APastedTextTheColumnCannotHoldIsReportedAndTheFocusStays) {
+    struct Case {
+        const char *control, *column;
+        QString pasted;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"suiDBEdit1", "nazevpodni", QStringLiteral("0123456789x"),
+         "Text pole 'nazevpodni' je příliš dlouhý: má 11 znaků, sloupec jich pojme nejvýše 10."},
+        {"suiDBEdit54", "prod01_nahe", QStringLiteral("5,125"),
+         "'5,125' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control);
+        TDBEdit *field = control(QString::fromLatin1(c.control));
+        focus(field);
+        const QString before = column(c.column).asString();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), c.pasted);
+        DialogAnswerer answers({1});
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(focusAfterDialog(), field->objectName());
+        EXPECT_EQ(column(c.column).asString(), before);
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
 }

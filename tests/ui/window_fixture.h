@@ -22,9 +22,13 @@ namespace varnok::test {
 
 class WindowTest : public ::testing::Test {
 protected:
-    // columns/values: extra columns of the row, as SQL lists.
-    void open(const QString &columns = QString(), const QString &values = QString()) {
+    // columns/values: extra columns of the row, as SQL lists; alter: a
+    // change of the table made before the window starts.
+    void open(const QString &columns = QString(), const QString &values = QString(),
+              const QString &alter = QString()) {
         fx = std::make_unique<FormFixture>();
+        if (!alter.isEmpty())
+            fx->db().exec(QStringLiteral("alter table zadost_kredit ") + alter);
         fx->db().exec(QStringLiteral(
                           "insert into zadost_kredit (ico, rok, nazevpodni%1) values ('123', 2017, "
                           "'Statek'%2)")
