@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace varnok {
+class ZConnection;
+}
+
+namespace varnok::chooser {
+
+// One company of the address book with the years it has an application.
+struct Company {
+    QString ico;
+    QString name;      // nazevpodni
+    QString town;      // posta
+    QStringList years; // ascending
+};
+
+// Connects the way varnok05 does: the first statement sets the character
+// set, so all text travels in Windows-1250. Throws SqlError.
+void openSession(ZConnection &connection);
+
+// Reads the companies of adresar, ordered by name, and the years of their
+// applications in zadost_kredit. Only selects: the chooser never writes.
+// Throws SqlError.
+std::vector<Company> loadCompanies(ZConnection &connection);
+
+} // namespace varnok::chooser

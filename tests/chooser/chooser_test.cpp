@@ -1,0 +1,264 @@
+#include "chooser/chooserwindow.h"
+#include "chooser/companies.h"
+#include "chooser/launcher.h"
+#include "chooser/searchtext.h"
+#include "common/error.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using namespace varnok::chooser;
+using varnok::test::TestDatabase;
+
+namespace {
+
+// A small address book: Czech names in Windows-1250 on the server, and
+// applications in some years.
+class ChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VARNOK_REQUIRE_SERVER();
+        db = std::make_unique<TestDatabase>();
+        connection = db->connect();
+        statements.clear();
+        connection->addListener([this](const QString &sql) { statements.append(sql); });
+        openSession(*connection);
+        const QString rows[] = {
+            QStringLiteral("insert into adresar (ico, nazevpodni, posta) values "
+                           "('46345701', 'Zemědělské družstvo Příkosice', 'Příkosice'), "
+                           "('60112484', 'AGRO Žďár, a.s.', 'Žďár nad Sázavou'), "
+                           "('25078267', 'Statek Ústí s.r.o.', 'Ústí nad Orlicí')"),
+            QStringLiteral("insert into zadost_kredit (ico, rok) values "
+                           "('46345701', 2017), ('46345701', 2016), ('46345701', 2018), "
+                           "('60112484', 2018), ('99999999', 2018)"),
+        };
+        for (const QString &sql : rows)
+            connection->run(sql);
+        statements.clear();
+    }
+
+    std::unique_ptr<ChooserWindow> window(const QString &programDir = QString()) {
+        auto w = std::make_unique<ChooserWindow>([this] { return loadCompanies(*connection); },
+                                                 Launcher(programDir));
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Types text as the keyboard does, Czech letters included (QTest's
+    // key clicks know ASCII only).
+    static void type(QWidget *w, const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+        }
+    }
+
+    static QStringList visibleIcos(const ChooserWindow &w) {
+        QStringList icos;
+        for (int i = 0; i < w.list()->topLevelItemCount(); ++i) {
+            if (!w.list()->topLevelItem(i)->isHidden())
+                icos << w.list()->topLevelItem(i)->text(0);
+        }
+        return icos;
+    }
+
+    // A stand-in for varnok05: writes its working directory and arguments,
+    // one a line, into out.txt beside itself.
+    static QString writeStandIn(const QString &dir) {
+        const QString path = dir + QStringLiteral("/varnok05");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$(dirname "
+                "\"$0\")/out.tmp\"\n"
+                "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out.txt\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    static QStringList readLines(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<ZConnection> connection;
+    QStringList statements;
+};
+
+} // namespace
+
+TEST(ChooserSearch, FoldsCaseAndCzechDiacritics) {
+    struct Case {
+        QString filter;
+        bool matches;
+    };
+    const QString ico = QStringLiteral("46345701");
+    const QString name = QStringLiteral("Zemědělské družstvo Příkosice");
+    const Case cases[] = {
+        {QStringLiteral("prikos"), true},
+        {QStringLiteral("PŘÍKOS"), true},
+        {QStringLiteral("zemedelske druz"), true},
+        {QStringLiteral("  Příkosice "), true},
+        {QStringLiteral("4634"), true},
+        {QStringLiteral("5701"), true},
+        {QString(), true},
+        {QStringLiteral("prikosy"), false},
+        {QStringLiteral("46345702"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(matchesFilter(c.filter, ico, name), c.matches) << c.filter.toStdString();
+    EXPECT_EQ(searchKey(QStringLiteral("ŽĎÁR Ůů")), QStringLiteral("zdar uu"));
+}
+
+TEST(ChooserLauncher, ArgumentsAreTheCompanyAndThePickedYear) {
+    EXPECT_EQ(programArguments(QStringLiteral("46345701"), QString()),
+              QStringList{QStringLiteral("46345701")});
+    EXPECT_EQ(programArguments(QStringLiteral("46345701"), QStringLiteral("2017")),
+              (QStringList{QStringLiteral("46345701"), QStringLiteral("2017")}));
+    EXPECT_EQ(Launcher(QStringLiteral("/opt/varnok05/bin/")).program(),
+              QStringLiteral("/opt/varnok05/bin/varnok05"));
+}
+
+TEST_F(ChooserTest, ListsCompaniesWithTownAndYearsAndSendsOnlySelects) {
+    auto w = window();
+    QTreeWidget *list = w->list();
+    ASSERT_EQ(list->topLevelItemCount(), 3); // the application without a company is not listed
+    // Ordered by name, in the server's Czech collation.
+    QTreeWidgetItem *agro = list->topLevelItem(0);
+    EXPECT_EQ(agro->text(0), QStringLiteral("60112484"));
+    EXPECT_EQ(agro->text(1), QStringLiteral("AGRO Žďár, a.s."));
+    EXPECT_EQ(agro->text(2), QStringLiteral("Žďár nad Sázavou"));
+    EXPECT_EQ(agro->text(3), QStringLiteral("2018"));
+    QTreeWidgetItem *zd = list->topLevelItem(2);
+    EXPECT_EQ(zd->text(1), QStringLiteral("Zemědělské družstvo Příkosice"));
+    EXPECT_EQ(zd->text(3), QStringLiteral("2016, 2017, 2018"));
+    ASSERT_EQ(zd->childCount(), 3);
+    EXPECT_EQ(zd->child(0)->text(3), QStringLiteral("2018")); // newest first
+    EXPECT_EQ(list->topLevelItem(1)->childCount(), 0);
+
+    for (const QString &sql : std::as_const(statements)) {
+        EXPECT_TRUE(sql.startsWith(QStringLiteral("select ")) ||
+                    sql == QStringLiteral("set names cp1250"))
+            << sql.toStdString();
+    }
+    EXPECT_FALSE(statements.isEmpty());
+}
+
+TEST_F(ChooserTest, TypingFiltersOnIcoOrNameWithoutCaseOrDiacritics) {
+    auto w = window();
+    EXPECT_EQ(QApplication::focusWidget(), w->filterEdit());
+    struct Case {
+        QString typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("prikos"), {QStringLiteral("46345701")}},
+        {QStringLiteral("ZDAR"), {QStringLiteral("60112484")}},
+        {QStringLiteral("ústí"), {QStringLiteral("25078267")}},
+        {QStringLiteral("6011"), {QStringLiteral("60112484")}},
+        // The town is not searched: "Sázavou" is only in AGRO's town.
+        {QStringLiteral("sazavou"), {}},
+        {QString(),
+         {QStringLiteral("60112484"), QStringLiteral("25078267"), QStringLiteral("46345701")}},
+    };
+    for (const Case &c : cases) {
+        w->filterEdit()->clear();
+        type(w->filterEdit(), c.typed);
+        EXPECT_EQ(visibleIcos(*w), c.shown) << c.typed.toStdString();
+        // The first company shown is current, ready for Enter.
+        EXPECT_EQ(w->selectedIco(), c.shown.value(0)) << c.typed.toStdString();
+    }
+}
+
+TEST_F(ChooserTest, ArrowsFromTheFilterPickACompanyOrOneOfItsYears) {
+    auto w = window();
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("s"));
+    // "s" is in every name: AGRO first, then Statek, then the cooperative.
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    EXPECT_EQ(w->selectedIco(), QStringLiteral("46345701"));
+    EXPECT_EQ(w->selectedYear(), QString());
+    QTest::keyClick(w->filterEdit(), Qt::Key_Right, Qt::ControlModifier); // unfold
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    EXPECT_EQ(w->selectedIco(), QStringLiteral("46345701"));
+    EXPECT_EQ(w->selectedYear(), QStringLiteral("2017"));
+    EXPECT_EQ(QApplication::focusWidget(), w->filterEdit());
+    EXPECT_EQ(w->filterEdit()->text(), QStringLiteral("s"));
+}
+
+TEST_F(ChooserTest, EnterAndDoubleClickStartTheProgramInItsDirectory) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString programDir = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+    writeStandIn(dir.path());
+    const QString out = dir.path() + QStringLiteral("/out.txt");
+    auto w = window(programDir);
+    ASSERT_EQ(w->launcher().program(), programDir + QStringLiteral("varnok05"));
+
+    // Enter in the filter: the company alone.
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("prikos"));
+    QTest::keyClick(w->filterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    EXPECT_EQ(readLines(out), (QStringList{programDir.chopped(1), QStringLiteral("46345701")}));
+    EXPECT_TRUE(w->isVisible()); // stays open for the next company
+    QFile::remove(out);
+
+    // Double click on a year's line: company and year.
+    QTreeWidgetItem *company = w->list()->topLevelItem(2);
+    company->setExpanded(true);
+    QTreeWidgetItem *year = company->child(1);
+    const QRect rect = w->list()->visualItemRect(year);
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(w->list()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(w->list()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    EXPECT_EQ(readLines(out), (QStringList{programDir.chopped(1), QStringLiteral("46345701"),
+                                           QStringLiteral("2017")}));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(ChooserTest, NothingStartsWithoutAMatchAndAMissingProgramIsReported) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto w = window(dir.path() + u'/'); // no varnok05 there
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("neexistuje"));
+    EXPECT_NO_THROW(w->startSelected()); // nothing selected: nothing to start
+    w->filterEdit()->clear();
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("agro"));
+    try {
+        w->startSelected();
+        ADD_FAILURE() << "started a program that does not exist";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Program %1varnok05 nelze spustit.").arg(dir.path() + u'/'));
+    }
+}
+
+TEST_F(ChooserTest, F5ReadsTheListAgainKeepingFilterAndCompany) {
+    auto w = window();
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("agro"));
+    connection->run(
+        QStringLiteral("insert into zadost_kredit (ico, rok) values ('60112484', 2019)"));
+    connection->run(QStringLiteral(
+        "insert into adresar (ico, nazevpodni, posta) values ('11111111', 'Agrosad', 'Brno')"));
+    QTest::keyClick(w->filterEdit(), Qt::Key_F5);
+    EXPECT_EQ(visibleIcos(*w),
+              (QStringList{QStringLiteral("60112484"), QStringLiteral("11111111")}));
+    EXPECT_EQ(w->selectedIco(), QStringLiteral("60112484"));
+    EXPECT_EQ(w->list()->topLevelItem(0)->text(3), QStringLiteral("2018, 2019"));
+}
