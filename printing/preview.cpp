@@ -7,6 +7,7 @@
 #include "printing/preparedxml.h"
 #include "printing/render.h"
 #include "printing/report.h"
+#include "printing/settingsstore.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,6 +37,7 @@ const QString kPreparedFilter = QStringLiteral("Připravená sestava (*.fp3);;V�
 constexpr double kMinZoom = 10;
 constexpr double kMaxZoom = 800;
 const double kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
+const QString kSettingsGroup = QStringLiteral("Preview");
 
 QAction *addToolAction(QToolBar *bar, const QString &objectName, const QString &text,
                        const QString &tip, const QKeySequence &key = QKeySequence()) {
@@ -77,10 +79,36 @@ PreviewWindow::PreviewWindow(report::Report &report, QWidget *parent)
     const QToolBar *bar = findChild<QToolBar *>(QStringLiteral("previewToolBar"));
     resize(qMax(860, bar->sizeHint().width() + 24), 1000);
     setPage(pageCount() > 0 ? 1 : 0);
-    zoomWholePage();
+    restoreViewSettings();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow() {
+    saveViewSettings();
+}
+
+// The zoom and the window size the user chose last time, per user.
+void PreviewWindow::restoreViewSettings() {
+    const report::SettingsStore store(kSettingsGroup);
+    const QSize size = store.value(QStringLiteral("Size")).toSize();
+    if (size.isValid())
+        resize(size);
+    const QString fit = store.value(QStringLiteral("Fit")).toString();
+    if (fit == QLatin1String("width"))
+        zoomPageWidth();
+    else if (fit == QLatin1String("percent"))
+        setZoomPercent(store.value(QStringLiteral("Zoom"), 100).toDouble());
+    else
+        zoomWholePage();
+}
+
+void PreviewWindow::saveViewSettings() const {
+    report::SettingsStore store(kSettingsGroup);
+    store.setValue(QStringLiteral("Size"), size());
+    store.setValue(QStringLiteral("Fit"), m_fit == Fit::WholePage   ? QStringLiteral("page")
+                                          : m_fit == Fit::PageWidth ? QStringLiteral("width")
+                                                                    : QStringLiteral("percent"));
+    store.setValue(QStringLiteral("Zoom"), m_zoom);
+}
 
 void PreviewWindow::buildToolBar() {
     auto *bar = new QToolBar(this);

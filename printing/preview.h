@@ -67,6 +67,8 @@ private:
     void fillExportMenu();
     void updateView();
     void applyFit();
+    void restoreViewSettings();
+    void saveViewSettings() const;
     void syncPrinterPage();
     double pixelsPerPoint() const;
 

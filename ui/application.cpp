@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/appicon.h"
 #include "ui/guard.h"
 #include "ui/style.h"
 
@@ -15,6 +16,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
     setFont(windowFont());
+    setWindowIcon(applicationIcon());
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {

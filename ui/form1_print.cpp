@@ -43,6 +43,8 @@ void TForm1::suiButton2Click() {
                 columns << ZQuery1->field(i).fieldName();
             designer::DesignerOptions options;
             options.saveDir = settings.SaveDir;
+            options.openDir = settings.OpenDir;
+            options.templateDir = settings.TemplateDir;
             designer::designReport(report, columns, window, options);
         });
     }

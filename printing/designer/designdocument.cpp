@@ -130,6 +130,14 @@ void DesignDocument::restore(const DesignState &s) {
     emit selectionChanged();
 }
 
+void DesignDocument::replaceTemplate(report::Template templ) {
+    m_liveBase.reset();
+    m_undo->clear();
+    restore(DesignState{std::move(templ), 0, {}});
+    emit pageChanged();
+    m_undo->setClean();
+}
+
 void DesignDocument::change(const QString &text, const std::function<void(DesignState &)> &edit,
                             int mergeId) {
     DesignState before = state();

@@ -71,6 +71,10 @@ public:
     DesignState state() const;
     void restore(const DesignState &state);
 
+    // Puts another template in the report (a file opened in the designer):
+    // first page, nothing selected, no undo history, unmodified.
+    void replaceTemplate(report::Template templ);
+
 signals:
     void changed();          // objects or page settings changed
     void selectionChanged(); // also sent on page switches

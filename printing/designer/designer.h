@@ -16,8 +16,11 @@ struct DesignerOptions {
     // Columns offered for expressions; empty: the fields of the report's
     // dataset when it is open.
     QStringList datasetColumns;
-    // Where "Uložit jako" starts (the program directory in design mode).
+    // Where "Uložit jako", "Otevřít" and "Nová ze šablony" start (the
+    // program directory in design mode).
     QString saveDir;
+    QString openDir;
+    QString templateDir;
     // When set, the designer offers a preview of the report as designed.
     std::function<void(report::Report &, QWidget *parent)> preview;
 };

@@ -12,6 +12,8 @@
 #include "printing/designer/textdialog.h"
 #include "printing/engineerror.h"
 #include "printing/report.h"
+#include "printing/settingsstore.h"
+#include "printing/templatexml.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -37,6 +40,8 @@ namespace {
 
 constexpr double kPasteOffset = 5; // mm, so a copy does not hide its original
 const int kZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
+const QString kSettingsGroup = QStringLiteral("Designer");
+const QString kTemplateFilter = QStringLiteral("Šablona sestavy (*.fr3);;Všechny soubory (*)");
 
 QString czechNumber(double v) {
     return QString::number(v, 'f', 1).replace(u'.', u',');
@@ -126,10 +131,12 @@ DesignerWindow::DesignerWindow(report::Report &report, DesignerOptions options, 
     // As large as the screen allows, up to what shows a whole A4 width.
     const QRect screen = this->screen()->availableGeometry();
     resize(qMin(1200, screen.width() * 9 / 10), qMin(860, screen.height() * 9 / 10));
+    restoreViewSettings();
     m_canvas->setFocus();
 }
 
 DesignerWindow::~DesignerWindow() {
+    saveViewSettings();
     // The document and its undo stack are children, destroyed after this
     // class's part of the window; the stack still signals then.
     m_doc->undoStack()->disconnect(this);
@@ -149,6 +156,10 @@ QAction *DesignerWindow::addAction(const QString &name, const QString &text,
 }
 
 void DesignerWindow::buildActions() {
+    addAction(QStringLiteral("actionOpen"), QStringLiteral("&Otevřít…"), QKeySequence::Open,
+              [this] { openReport(); });
+    addAction(QStringLiteral("actionNewFromTemplate"), QStringLiteral("&Nová ze šablony…"),
+              QKeySequence::New, [this] { newFromTemplate(); });
     addAction(QStringLiteral("actionSave"), QStringLiteral("&Uložit"), QKeySequence::Save,
               [this] { save(); });
     addAction(QStringLiteral("actionSaveAs"), QStringLiteral("Uložit &jako…"), {},
@@ -251,8 +262,9 @@ void DesignerWindow::buildMenus(QWidget *menuHost) {
         }
         return menu;
     };
-    fill(QStringLiteral("&Soubor"), {u"actionSave", u"actionSaveAs", nullptr, u"actionPageSetup",
-                                     u"actionPreview", nullptr, u"actionClose"});
+    fill(QStringLiteral("&Soubor"),
+         {u"actionOpen", u"actionNewFromTemplate", nullptr, u"actionSave", u"actionSaveAs", nullptr,
+          u"actionPageSetup", u"actionPreview", nullptr, u"actionClose"});
     fill(QStringLiteral("Ú&pravy"),
          {u"actionUndo", u"actionRedo", nullptr, u"actionCut", u"actionCopy", u"actionPaste",
           u"actionDelete", u"actionSelectAll", nullptr, u"actionEditText", u"actionFront",
@@ -423,14 +435,82 @@ bool DesignerWindow::saveAs() {
                               ? m_options.saveDir + QStringLiteral("zadost.fr3")
                               : m_report.fileName();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Uložit šablonu sestavy"), start,
-        QStringLiteral("Šablona sestavy (*.fr3);;Všechny soubory (*)"));
+        this, QStringLiteral("Uložit šablonu sestavy"), start, kTemplateFilter);
     if (path.isEmpty())
         return false;
     if (!writeTo(path))
         return false;
     m_report.setFileName(path);
     updateTitle();
+    return true;
+}
+
+// Zoom, grid and window size as the user left them, per user.
+void DesignerWindow::restoreViewSettings() {
+    const report::SettingsStore store(kSettingsGroup);
+    const QSize size = store.value(QStringLiteral("Size")).toSize();
+    if (size.isValid())
+        resize(size);
+    const int zoom = m_zoom->findData(store.value(QStringLiteral("Zoom"), 100).toInt());
+    if (zoom >= 0)
+        m_zoom->setCurrentIndex(zoom);
+    findChild<QAction *>(QStringLiteral("actionGrid"))
+        ->setChecked(store.value(QStringLiteral("Grid"), m_canvas->gridVisible()).toBool());
+    findChild<QAction *>(QStringLiteral("actionSnap"))
+        ->setChecked(store.value(QStringLiteral("Snap"), m_canvas->snapToGrid()).toBool());
+}
+
+void DesignerWindow::saveViewSettings() const {
+    report::SettingsStore store(kSettingsGroup);
+    store.setValue(QStringLiteral("Size"), size());
+    store.setValue(QStringLiteral("Zoom"), m_zoom->currentData().toInt());
+    store.setValue(QStringLiteral("Grid"), m_canvas->gridVisible());
+    store.setValue(QStringLiteral("Snap"), m_canvas->snapToGrid());
+}
+
+bool DesignerWindow::keepOrSaveEdits() {
+    if (!m_doc->isModified())
+        return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Návrhář sestavy"), QStringLiteral("Uložit změny sestavy?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return save();
+    return answer == QMessageBox::Discard;
+}
+
+void DesignerWindow::openReport() {
+    if (!keepOrSaveEdits())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Otevřít šablonu sestavy"), m_options.openDir, kTemplateFilter);
+    if (!path.isEmpty())
+        openFile(path, false);
+}
+
+void DesignerWindow::newFromTemplate() {
+    if (!keepOrSaveEdits())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Nová sestava ze šablony"), m_options.templateDir, kTemplateFilter);
+    if (!path.isEmpty())
+        openFile(path, true);
+}
+
+bool DesignerWindow::openFile(const QString &path, bool asTemplate) {
+    // Read first, replace after: a damaged file must not empty the report.
+    report::Template templ;
+    try {
+        templ = report::loadTemplate(path);
+    } catch (const Error &e) {
+        report::showEngineError(e.message());
+        return false;
+    }
+    m_doc->replaceTemplate(std::move(templ));
+    m_report.setFileName(asTemplate ? QString() : path);
+    updatePageTabs();
+    updateTitle();
+    updateActions();
     return true;
 }
 

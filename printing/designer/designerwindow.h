@@ -37,6 +37,15 @@ public:
     bool saveAs();
     bool wasSaved() const { return m_saved; }
 
+    // "Otevřít": another template file, saved back to where it came from.
+    // "Nová ze šablony": a copy of a template that has no file name yet,
+    // so saving asks for one. Both ask first whether to save unsaved edits
+    // and ask for the file in their directory. A file that cannot be read
+    // shows in the engine's error box and leaves the report as it was.
+    void openReport();
+    void newFromTemplate();
+    bool openFile(const QString &path, bool asTemplate);
+
     void editText(int index);
     void pageSetup();
     void cut();
@@ -58,6 +67,9 @@ private:
     void updateActions();
     void showCursor(const QPointF &mm);
     bool writeTo(const QString &path);
+    bool keepOrSaveEdits();
+    void restoreViewSettings();
+    void saveViewSettings() const;
     ExpressionSources expressionSources() const;
 
     report::Report &m_report;

@@ -5,8 +5,7 @@
 #include "printing/exports/exportprogress.h"
 #include "printing/exports/maildialog.h"
 #include "printing/pdfexport.h"
-
-#include <QSettings>
+#include "printing/settingsstore.h"
 
 namespace varnok::exports {
 
@@ -21,8 +20,7 @@ QString MailExport::description() const {
 }
 
 void MailExport::loadSettings() {
-    QSettings s(QStringLiteral("Varnok05"), QStringLiteral("Varnok05"));
-    s.beginGroup(kGroup);
+    const report::SettingsStore s(kGroup);
     Address = s.value(QStringLiteral("Address"), Address).toString();
     Subject = s.value(QStringLiteral("Subject"), Subject).toString();
     Lines = s.value(QStringLiteral("Lines"), Lines).toString();
@@ -33,8 +31,7 @@ void MailExport::loadSettings() {
 }
 
 void MailExport::saveSettings() const {
-    QSettings s(QStringLiteral("Varnok05"), QStringLiteral("Varnok05"));
-    s.beginGroup(kGroup);
+    report::SettingsStore s(kGroup);
     s.setValue(QStringLiteral("Address"), Address);
     s.setValue(QStringLiteral("Subject"), Subject);
     s.setValue(QStringLiteral("Lines"), Lines);

@@ -21,7 +21,11 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -476,3 +480,97 @@ TEST_F(DesignerTest, Screenshots) {
 }
 
 } // namespace
+
+TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
+    loadSmall();
+    QDir(dir.path()).mkpath(QStringLiteral("sablony"));
+    QDir(dir.path()).mkpath(QStringLiteral("jine"));
+    const QString templates = dir.filePath(QStringLiteral("sablony"));
+    const QString others = dir.filePath(QStringLiteral("jine"));
+    const QString other = others + QStringLiteral("/jina.fr3");
+    const QString pattern = templates + QStringLiteral("/vzor.fr3");
+    ASSERT_TRUE(QFile::copy(kShipped, other));
+    ASSERT_TRUE(QFile::copy(kShipped, pattern));
+    const Template shipped = loadTemplate(kShipped);
+
+    DesignerOptions options;
+    options.saveDir = dir.path() + u'/';
+    options.openDir = others + u'/';
+    options.templateDir = templates + u'/';
+    auto w = open(options);
+    // An edit first: opening asks to save it; "Discard" drops it.
+    w->document().change(QStringLiteral("x"),
+                         [](DesignState &s) { s.templ.pages[0].objects.clear(); });
+    ASSERT_TRUE(w->document().isModified());
+
+    // The commands ask in their directories; the file itself is then
+    // opened as the dialog's answer would open it (the file dialog's own
+    // selection depends on its directory reader, so it is cancelled here).
+    QString shownDir;
+    auto cancelIn = [&](QFileDialog &d) {
+        shownDir = d.directory().absolutePath();
+        d.reject();
+    };
+    whenModal<QMessageBox>([&](QMessageBox &box) {
+        whenModal<QFileDialog>(cancelIn);
+        box.button(QMessageBox::Discard)->click();
+    });
+    action(*w, "actionOpen")->trigger();
+    EXPECT_EQ(shownDir, QDir(others).absolutePath());
+    EXPECT_EQ(report.fileName(), path); // cancelled: nothing changed
+    ASSERT_TRUE(w->openFile(other, false));
+    EXPECT_EQ(report.fileName(), other);
+    EXPECT_EQ(report.templ().pages.size(), shipped.pages.size());
+    EXPECT_FALSE(w->document().isModified());
+    EXPECT_FALSE(w->document().undoStack()->canUndo());
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("jina.fr3")));
+    EXPECT_FALSE(QFileInfo(path).exists()); // the discarded edit was not saved
+
+    whenModal<QFileDialog>(cancelIn); // unmodified: no question first
+    action(*w, "actionNewFromTemplate")->trigger();
+    EXPECT_EQ(shownDir, QDir(templates).absolutePath());
+    ASSERT_TRUE(w->openFile(pattern, true));
+    EXPECT_TRUE(report.fileName().isEmpty()); // a new report: saving asks for a name
+    EXPECT_EQ(report.templ().pages.size(), shipped.pages.size());
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("nová sestava")));
+
+    // "Storno" at the question keeps the edits and asks for no file.
+    w->document().change(QStringLiteral("x"),
+                         [](DesignState &s) { s.templ.pages[0].objects.clear(); });
+    shownDir.clear();
+    whenModal<QMessageBox>([](QMessageBox &box) { box.button(QMessageBox::Cancel)->click(); });
+    action(*w, "actionOpen")->trigger();
+    EXPECT_TRUE(shownDir.isEmpty());
+    EXPECT_TRUE(w->document().isModified());
+
+    // A file that is no template leaves the report as it was.
+    const QString broken = others + QStringLiteral("/rozbita.fr3");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("tohle neni sablona");
+    f.close();
+    const auto before = report.templ().pages.size();
+    QStringList errors;
+    ScopedEngineErrorHandler handler([&](const QString &m) { errors << m; });
+    EXPECT_FALSE(w->openFile(broken, false));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(report.templ().pages.size(), before);
+    EXPECT_TRUE(report.fileName().isEmpty());
+}
+
+TEST_F(DesignerTest, ZoomGridAndSizeAreKeptForTheUser) {
+    loadSmall();
+    {
+        auto w = open();
+        w->findChild<QComboBox *>(QStringLiteral("zoom"))
+            ->setCurrentIndex(w->findChild<QComboBox *>(QStringLiteral("zoom"))->findData(150));
+        action(*w, "actionGrid")->setChecked(false);
+        action(*w, "actionSnap")->setChecked(false);
+        w->resize(900, 640);
+    }
+    auto w = open();
+    EXPECT_EQ(w->findChild<QComboBox *>(QStringLiteral("zoom"))->currentData().toInt(), 150);
+    EXPECT_FALSE(w->canvas()->gridVisible());
+    EXPECT_FALSE(w->canvas()->snapToGrid());
+    EXPECT_EQ(w->size(), QSize(900, 640));
+}

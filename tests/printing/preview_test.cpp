@@ -142,6 +142,40 @@ TEST(Preview, NavigationZoomAndFind) {
     EXPECT_TRUE(view->highlights().empty());
 }
 
+TEST(Preview, ZoomAndSizeAreKeptForTheUser) {
+    Prepared p;
+    struct Case {
+        const char *what;
+        std::function<void(PreviewWindow &)> choose;
+        double zoom; // 0: a fitting zoom, checked against a fresh window
+    };
+    const Case cases[] = {
+        {"percent", [](PreviewWindow &w) { w.setZoomPercent(150); }, 150},
+        {"page width", [](PreviewWindow &w) { w.zoomPageWidth(); }, 0},
+        {"whole page", [](PreviewWindow &w) { w.zoomWholePage(); }, 0},
+    };
+    for (const Case &c : cases) {
+        double fitted = 0;
+        {
+            PreviewWindow w(p.report);
+            w.resize(900, 700);
+            w.show();
+            c.choose(w);
+            fitted = w.zoomPercent();
+        }
+        PreviewWindow again(p.report);
+        again.show();
+        EXPECT_EQ(again.size(), QSize(900, 700)) << c.what;
+        EXPECT_NEAR(again.zoomPercent(), c.zoom ? c.zoom : fitted, 0.5) << c.what;
+        // A fitting zoom still follows the window.
+        if (!c.zoom) {
+            again.resize(1200, 1000);
+            QApplication::processEvents();
+            EXPECT_GT(std::abs(again.zoomPercent() - fitted), 1) << c.what;
+        }
+    }
+}
+
 TEST(Preview, ExportMenuListsTheExportsThatExist) {
     Prepared p;
     QTemporaryDir dir;

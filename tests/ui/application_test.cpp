@@ -6,6 +6,8 @@
 #include "ui/application.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,19 @@ TEST(Application, AnErrorLeavingAnEventIsShownAndTheProgramGoesOn) {
 TEST(Application, QtDialogsSpeakCzech) {
     QDialogButtonBox box(QDialogButtonBox::Cancel);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Zrušit"));
+}
+
+TEST(Application, WindowsCarryTheProgramIcon) {
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(32, 32).toImage();
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    // Drawn, not empty: the coin's gold covers the centre.
+    const QColor centre = image.pixelColor(20, 20);
+    EXPECT_GT(centre.alpha(), 200);
+    EXPECT_GT(centre.red(), centre.blue());
+    QWidget window;
+    EXPECT_FALSE(window.windowIcon().isNull());
 }
 
 int main(int argc, char **argv) {
