@@ -69,6 +69,16 @@ run_ctest() {
   ctest --test-dir "$BUILD" --output-on-failure -j2 --timeout 300 </dev/null
 }
 
+# The Debian package, unpacked and started against the same server and
+# display (scripts/package_test.sh). VARNOK05_PACKAGE=0 skips it.
+package_tests() {
+  [ "${VARNOK05_PACKAGE:-1}" != 0 ] || { log "package test skipped"; return 0; }
+  local started=$SECONDS status=0
+  "$ROOT/scripts/package_test.sh" "$BUILD" </dev/null || status=$?
+  log "package test: $((SECONDS - started)) s, status $status"
+  return "$status"
+}
+
 # Hook: a second build tree with sanitizers, run against the same server
 # and display. Its status joins the exit status when ctest passed.
 # VARNOK05_SANITIZERS=0 skips it.
@@ -125,6 +135,9 @@ main() {
 
   local status=0
   run_ctest || status=$?
+  if [ "$status" -eq 0 ]; then
+    package_tests || status=$?
+  fi
   if [ "$status" -eq 0 ]; then
     sanitizer_tests || status=$?
   fi

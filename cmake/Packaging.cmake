@@ -6,7 +6,7 @@
 # the current directory, which the desktop entry sets to the program's
 # directory. So everything goes under one prefix (default /opt/varnok05):
 #
-#   <prefix>/bin/varnok05, zadost.fr3, texty.txt, pdf/
+#   <prefix>/bin/varnok05, varnok05-vyber, zadost.fr3, texty.txt, pdf/
 #   <prefix>/varnok05.ini.example     (copied to varnok05.ini by the package)
 #   /usr/share/applications/varnok05.desktop
 #   /usr/share/icons/hicolor/scalable/apps/varnok05.svg
@@ -35,7 +35,8 @@ set(VARNOK_PROGRAM_DIR ${CMAKE_INSTALL_PREFIX}/bin)
 set(VARNOK_INSTALL_SOURCES ${PROJECT_SOURCE_DIR}/resources/install)
 set(VARNOK_INSTALL_GENERATED ${PROJECT_BINARY_DIR}/install)
 
-install(TARGETS varnok05 RUNTIME DESTINATION bin)
+# The desktop entry starts the company chooser, which starts varnok05.
+install(TARGETS varnok05 varnok05-vyber RUNTIME DESTINATION bin)
 install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION bin)
 # The print creates it too, but a package-owned directory gets the group's
 # permissions, so every user of the office can write into it.
@@ -72,7 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # libraries, fonts and translations are not seen by dpkg-shlibdeps, so they
 # are named here; shlibdeps adds the versioned C and C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6printsupport6, libqt6gui6, libqt6core6, libmariadb3, libhpdf-2.3.0, libxcb1, libxlsxwriter4, libcurl4, fonts-liberation, qt6-translations-l10n, passwd")
+    "libqt6widgets6, libqt6printsupport6, libqt6gui6, libqt6core6, libqt6svg6, libmariadb3, libhpdf-2.3.0, libxcb1, libxlsxwriter4, libcurl4, fonts-liberation, qt6-translations-l10n, passwd")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${VARNOK_INSTALL_GENERATED}/postinst ${VARNOK_INSTALL_GENERATED}/postrm ${VARNOK_INSTALL_GENERATED}/conffiles)

@@ -8,7 +8,7 @@ PACKAGES=(
   # tool chain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev python3
   # Qt 6 Widgets and printing
-  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6printsupport6 qt6-translations-l10n libgl-dev libxcb1-dev
   # database: client library and the private test/demo server
   libmariadb-dev libmariadb3 mariadb-server mariadb-client
   # PDF, spreadsheet and mail exports of the print
@@ -19,6 +19,8 @@ PACKAGES=(
   unzip
   # X server and tools for the tests that need a real display
   xvfb xauth xdotool imagemagick poppler-utils
+  # the package test checks the desktop entry
+  desktop-file-utils
   # fonts for the window and the PDF
   fonts-liberation fonts-dejavu-core
 )
