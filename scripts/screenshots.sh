@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of the main window for judging its look, on the demo data:
 # each page and the warning dialog, once with the captions of
-# resources/texty.txt and once with the window description's placeholders.
+# resources/texty.txt and once with the window description's placeholders;
+# with the captions also the print preview and the company chooser.
 #
-#   scripts/screenshots.sh [<build dir>]     (default: build)
+#   scripts/screenshots.sh [<build dir>] [--docs]     (default: build)
 #
+# --docs copies the pictures the guide docs/prirucka.md shows into
+# docs/obrazky/ (commit them with the guide).
 # Builds the ui_screenshots tool, starts a private demo database server in
 # <build dir>/screenshot-db (fresh each time), renders offscreen (no X
 # server needed) and writes <build dir>/screenshots/{captions,placeholders}-
@@ -15,7 +18,12 @@ DEMO_ICO=46345701
 DEMO_YEAR=2017
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${1:-$ROOT/build}
+DOCS=0
+ARGS=()
+for a in "$@"; do
+  if [ "$a" = --docs ]; then DOCS=1; else ARGS+=("$a"); fi
+done
+BUILD=${ARGS[0]:-$ROOT/build}
 BUILD=$(mkdir -p "$BUILD" && cd "$BUILD" && pwd)
 DB=$BUILD/screenshot-db
 OUT=$BUILD/screenshots
@@ -48,6 +56,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 cp "$ROOT/resources/texty.txt" "$WORK/bin/texty.txt"
+cp "$ROOT/resources/zadost.fr3" "$WORK/bin/zadost.fr3"
 (cd "$WORK/bin" && "$TOOL" "$OUT" captions "$WORK/bin" "$DEMO_ICO" "$DEMO_YEAR")
 # Without the caption file the window keeps its placeholders (the missing
 # file is reported and answered).
@@ -55,3 +64,10 @@ rm "$WORK/bin/texty.txt"
 (cd "$WORK/bin" && "$TOOL" "$OUT" placeholders "$WORK/bin" "$DEMO_ICO" "$DEMO_YEAR")
 
 echo "screenshots.sh: pictures in $OUT" >&2
+if [ "$DOCS" -eq 1 ]; then
+  mkdir -p "$ROOT/docs/obrazky"
+  for f in page1 page2 page3 page4 pozor preview chooser-filter; do
+    cp "$OUT/captions-$f.png" "$ROOT/docs/obrazky/$f.png"
+  done
+  echo "screenshots.sh: guide pictures in $ROOT/docs/obrazky" >&2
+fi
