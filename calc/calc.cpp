@@ -1,5 +1,7 @@
 #include "calc/calc.h"
 
+#include "calc/columns.h"
+
 #include "common/error.h"
 #include "records/query.h"
 
@@ -19,50 +21,52 @@ void ensureEditing(ZQuery &q) {
         q.edit();
 }
 
-int readInt(ZQuery &q, const QString &column) {
-    return q.fieldByName(column).asInteger();
-}
-
 // Sums and products are whole 32-bit figures; one that does not fit is
 // reported instead of wrapping around into a wrong amount.
-int checked(long double value, const QString &column) {
+int checked(long double value, const ZField &field) {
     if (!(value >= INT_MIN && value <= INT_MAX))
         throw Error(QStringLiteral("Výsledek pro pole '%1' je mimo rozsah celého čísla "
                                    "(-2147483648 až 2147483647); přepočet byl zastaven.")
-                        .arg(column));
+                        .arg(field.fieldName()));
     return int(value);
 }
 
-void writeInt(ZQuery &q, const QString &column, long double value) {
-    q.fieldByName(column).setAsInteger(checked(value, column));
-}
-
-QString nn(int row) {
-    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+void writeInt(ZField &field, long double value) {
+    field.setAsInteger(checked(value, field));
 }
 
 // One coverage percentage: part / claims × 100 at extended precision,
 // truncated. Any failure of the step gives 0 and is not reported.
-void coverage(ZQuery &q, const QString &part, const QString &target) {
+void coverage(Columns &c, int part, int target) {
     try {
-        const long double numerator = readInt(q, part);
-        const long double claims = readInt(q, QStringLiteral("pohledavky"));
+        const long double numerator = c[part].asInteger();
+        const long double claims = c[col::pohledavky].asInteger();
         if (claims == 0)
             throw Error(QStringLiteral("Division by zero"));
         const long double percent = std::trunc(numerator / claims * 100.0L);
-        q.fieldByName(target).setAsInteger(checked(percent, target));
+        ZField &t = c[target];
+        t.setAsInteger(checked(percent, t));
     } catch (const Error &) {
-        q.fieldByName(target).setAsInteger(0);
+        c[target].setAsInteger(0);
     }
 }
 
-void sumInto(ZQuery &q, const QString &prefix, const QString &suffix, int last,
-             const QString &target) {
+template <typename Id> void sumInto(ZQuery &q, int last, Id id, int target) {
+    Columns &c = Columns::of(q);
     long long sum = 0;
     for (int row = 1; row <= last; ++row)
-        sum += readInt(q, prefix + nn(row) + suffix);
+        sum += c[id(row)].asInteger();
     ensureEditing(q);
-    writeInt(q, target, sum);
+    writeInt(c[target], sum);
+}
+
+// Row nn as a number 1..19, or 0 when nn names no row of the table.
+int rowNumber(const QString &nn) {
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1; };
+    if (nn.size() != 2 || digit(nn[0]) < 0 || digit(nn[1]) < 0)
+        return 0;
+    const int r = digit(nn[0]) * 10 + digit(nn[1]);
+    return r >= 1 && r <= col::kRows ? r : 0;
 }
 
 } // namespace
@@ -72,75 +76,80 @@ QString rowOfColumn(const QString &column) {
 }
 
 void radek(ZQuery &q, const QString &row) {
-    const QString hekt = QStringLiteral("prod") + row + QStringLiteral("_hekt");
-    const QString nahe = QStringLiteral("prod") + row + QStringLiteral("_nahe");
-    const QString celk = QStringLiteral("prod") + row + QStringLiteral("_celk");
-    const QString cena = QStringLiteral("prod") + row + QStringLiteral("_cena");
-    const QString suma = QStringLiteral("prod") + row + QStringLiteral("_suma");
-    const QString planPv = QStringLiteral("plan") + row + QStringLiteral("_pv");
-    const QString plan = QStringLiteral("plan") + row;
+    Columns &c = Columns::of(q);
+    const int r = rowNumber(row);
+    // A row outside the table is reached by name, so a missing column is
+    // reported as before.
+    auto part = [&](col::RowPart p) -> ZField & {
+        return r ? c[col::row(r, p)] : q.fieldByName(col::name(col::row(1, p)).replace(4, 2, row));
+    };
 
     ensureEditing(q);
     // Area × yield at extended precision, truncated without rounding to
     // double first: 10 × 2.3 gives 22.
-    const long double quantity =
-        std::trunc((long double)readInt(q, hekt) * (long double)q.fieldByName(nahe).asFloat());
-    writeInt(q, celk, quantity);
-    writeInt(q, suma, (long double)readInt(q, celk) * readInt(q, cena));
-    writeInt(q, plan, (long double)readInt(q, planPv) * readInt(q, cena));
+    const long double quantity = std::trunc((long double)part(col::hekt).asInteger() *
+                                            (long double)part(col::nahe).asFloat());
+    writeInt(part(col::celk), quantity);
+    // Each product is read before its target is looked up.
+    const long double value =
+        (long double)part(col::celk).asInteger() * part(col::cena).asInteger();
+    writeInt(part(col::suma), value);
+    const long double planned =
+        (long double)part(col::plan_pv).asInteger() * part(col::cena).asInteger();
+    writeInt(part(col::plan), planned);
 
-    for (const QString &suffix : {QStringLiteral("_pv"), QString(), QStringLiteral("_hekt"),
-                                  QStringLiteral("_celk"), QStringLiteral("_suma")})
-        prepo(q, suffix);
+    for (Total t : {Total::PlanPv, Total::Plan, Total::Hekt, Total::Celk, Total::Suma})
+        prepo(q, t);
     pkredit(q);
 }
 
-void prepo(ZQuery &q, const QString &suffix) {
-    const QString prefix = suffix == QStringLiteral("_pv") || suffix.isEmpty()
-                               ? QStringLiteral("plan")
-                               : QStringLiteral("prod");
-    sumInto(q, prefix, suffix, 19, prefix + QStringLiteral("ce") + suffix);
+void prepo(ZQuery &q, Total which) {
+    static const col::RowPart parts[] = {col::plan_pv, col::plan, col::hekt, col::celk, col::suma};
+    const col::RowPart part = parts[int(which)];
+    sumInto(
+        q, col::kRows, [part](int r) { return col::row(r, part); }, col::total(part));
 }
 
 void pkredit(ZQuery &q) {
     ensureEditing(q);
-    auto copy = [&q](const char *from, const char *to) {
-        q.fieldByName(QString::fromLatin1(to)).setAsInteger(readInt(q, QString::fromLatin1(from)));
-    };
-    copy("prodejce", "prodej");
-    copy("prodejce_min", "prodej_min");
-    copy("plance", "nakup");
-    copy("prodce_suma", "produkce");
-    writeInt(q, QStringLiteral("pohledavky"),
-             (long double)readInt(q, QStringLiteral("zavazky")) +
-                 readInt(q, QStringLiteral("prodej")));
-    coverage(q, QStringLiteral("nakup"), QStringLiteral("zajisteni"));
-    coverage(q, QStringLiteral("produkce"), QStringLiteral("zajisteni2"));
+    Columns &c = Columns::of(q);
+    auto copy = [&c](int from, int to) { c[to].setAsInteger(c[from].asInteger()); };
+    copy(col::prodejce, col::prodej);
+    copy(col::prodejce_min, col::prodej_min);
+    copy(col::total(col::plan), col::nakup);
+    copy(col::total(col::suma), col::produkce);
+    const long double claims =
+        (long double)c[col::zavazky].asInteger() + c[col::prodej].asInteger();
+    writeInt(c[col::pohledavky], claims);
+    coverage(c, col::nakup, col::zajisteni);
+    coverage(c, col::produkce, col::zajisteni2);
 }
 
 void salesTotal(ZQuery &q) {
-    sumInto(q, QStringLiteral("prodej"), QString(), 11, QStringLiteral("prodejce"));
+    sumInto(
+        q, col::kSalesRows, [](int r) { return col::sales(r, false); }, col::prodejce);
     pkredit(q);
 }
 
 void previousSalesTotal(ZQuery &q) {
-    sumInto(q, QStringLiteral("prodej"), QStringLiteral("_min"), 11,
-            QStringLiteral("prodejce_min"));
+    sumInto(
+        q, col::kSalesRows, [](int r) { return col::sales(r, true); }, col::prodejce_min);
     pkredit(q);
 }
 
 void landTotal(ZQuery &q) {
-    const long double sum = (long double)readInt(q, QStringLiteral("zem_puda_vlast")) +
-                            readInt(q, QStringLiteral("zem_puda_najem"));
+    Columns &c = Columns::of(q);
+    const long double sum =
+        (long double)c[col::zem_puda_vlast].asInteger() + c[col::zem_puda_najem].asInteger();
     ensureEditing(q);
-    writeInt(q, QStringLiteral("zem_puda_celkem"), sum);
+    writeInt(c[col::zem_puda_celkem], sum);
 }
 
 void credit(ZQuery &q) {
     ensureEditing(q);
-    const double amount =
-        double((long double)q.fieldByName(QStringLiteral("zadost")).asFloat() * kVat);
-    q.fieldByName(QStringLiteral("kredit")).setAsFloat(amount);
+    Columns &c = Columns::of(q);
+    const double amount = double((long double)c[col::zadost].asFloat() * kVat);
+    c[col::kredit].setAsFloat(amount);
 }
 
 } // namespace varnok::calc

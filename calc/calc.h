@@ -19,8 +19,10 @@ QString rowOfColumn(const QString &column);
 // totals, then the credit summary.
 void radek(ZQuery &q, const QString &nn);
 
-// One column total over rows 01..19: "_pv", "", "_hekt", "_celk", "_suma".
-void prepo(ZQuery &q, const QString &suffix);
+// One column total over rows 01..19: planNN_pv, planNN, prodNN_hekt,
+// prodNN_celk, prodNN_suma.
+enum class Total { PlanPv, Plan, Hekt, Celk, Suma };
+void prepo(ZQuery &q, Total which);
 
 // The credit summary: sales, purchase, production, claims and the two
 // coverage percentages.

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -119,6 +120,11 @@ int decimalsOf(const QString &text) {
         for (qsizetype i = sep + 1; i < t.size() && t.at(i).isDigit(); ++i)
             ++fraction;
     return int(qBound(qint64(0), fraction - exponent, qint64(INT_MAX)));
+}
+
+quint64 nextResultId() {
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 QString quoteIdentifier(const QString &name) {
@@ -389,6 +395,7 @@ void ZQuery::open() {
     const size_t n = result.columns.size();
     m_fields.clear();
     m_byName.clear();
+    m_resultId = nextResultId();
     m_fields.reserve(n);
     m_values.assign(n, QVariant());
     for (size_t i = 0; i < n; ++i) {
@@ -422,6 +429,7 @@ void ZQuery::close() {
         return;
     m_fields.clear();
     m_byName.clear();
+    m_resultId = nextResultId();
     m_values.clear();
     m_original.clear();
     m_written.clear();

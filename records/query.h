@@ -148,6 +148,10 @@ public:
     ZField &field(int index) { return *m_fields.at(size_t(index)); }
     ZField *findField(const QString &name);
     ZField &fieldByName(const QString &name); // throws for an unknown name
+    // Identifies the current set of fields: it changes whenever they are
+    // replaced (open, close) and is never reused in the process, so field
+    // pointers kept with it stay valid while it is unchanged.
+    quint64 resultId() const { return m_resultId; }
 
 signals:
     // The dataset was opened, closed or reloaded: every bound control
@@ -184,6 +188,7 @@ private:
     std::vector<QByteArray> m_raw;
     std::vector<bool> m_rawKnown;
     std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
+    quint64 m_resultId = 0;
 };
 
 } // namespace varnok
