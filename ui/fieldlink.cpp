@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "records/query.h"
+#include "ui/columnrouter.h"
 #include "ui/guard.h"
 
 #include <QTabWidget>
@@ -13,12 +14,14 @@ namespace varnok {
 FieldLink::FieldLink(QObject *parent) : QObject(parent) {}
 
 void FieldLink::setDataSource(ZQuery *query) {
-    if (m_query)
+    if (m_query) {
         disconnect(m_query, nullptr, this, nullptr);
+        ColumnRouter::of(m_query).remove(this);
+    }
     m_query = query;
     if (m_query) {
         connect(m_query, &ZQuery::dataReset, this, &FieldLink::datasetReset);
-        connect(m_query, &ZQuery::fieldChanged, this, &FieldLink::columnWritten);
+        ColumnRouter::of(m_query).add(this);
         connect(m_query, &ZQuery::stateChanged, this, &FieldLink::refresh);
     }
     datasetReset();
@@ -30,6 +33,8 @@ ZQuery *FieldLink::dataSource() const {
 
 void FieldLink::setDataField(const QString &column) {
     m_column = column;
+    if (m_query)
+        ColumnRouter::of(m_query).invalidate();
     datasetReset();
 }
 
@@ -141,12 +146,6 @@ void FieldLink::keepFocus(QWidget *control) {
 void FieldLink::reset() {
     m_modified = false;
     emit refresh();
-}
-
-void FieldLink::columnWritten(int index) {
-    const ZField *f = field();
-    if (f && &m_query->field(index) == f)
-        reset();
 }
 
 void FieldLink::datasetReset() {

@@ -56,7 +56,6 @@ signals:
     void refresh();
 
 private:
-    void columnWritten(int index);
     void datasetReset();
     void keepFocus(QWidget *control);
 
