@@ -7,6 +7,7 @@
 # directory. So everything goes under one prefix (default /opt/varnok05):
 #
 #   <prefix>/bin/varnok05, varnok05-vyber, zadost.fr3, texty.txt, pdf/
+#   <prefix>/lib/libvarnok05print.so  (printing, loaded at the first print)
 #   <prefix>/varnok05.ini.example     (copied to varnok05.ini by the package)
 #   /usr/share/applications/varnok05.desktop
 #   /usr/share/icons/hicolor/scalable/apps/varnok05.svg
@@ -37,6 +38,8 @@ set(VARNOK_INSTALL_GENERATED ${PROJECT_BINARY_DIR}/install)
 
 # The desktop entry starts the company chooser, which starts varnok05.
 install(TARGETS varnok05 varnok05-vyber RUNTIME DESTINATION bin)
+# The program looks for it in ../lib from its own directory.
+install(TARGETS varnok05print LIBRARY DESTINATION lib)
 install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION bin)
 # The print creates it too, but a package-owned directory gets the group's
 # permissions, so every user of the office can write into it.

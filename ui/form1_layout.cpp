@@ -20,10 +20,12 @@
 #include "ui/guard.h"
 #include "ui/messagedialog.h"
 #include "ui/pagetables.h"
+#include "ui/printbutton.h"
 #include "ui/style.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -132,6 +134,9 @@ public:
             scroll->verticalScrollBar()->setSingleStep(g.scrollStep);
         auto *content = new QWidget;
         content->setObjectName(QString::fromLatin1(g.scrollBox) + QStringLiteral("Content"));
+        // In place before its rows are made: moving a filled widget into
+        // the styled window would resolve the style of every row again.
+        scroll->setWidget(content);
         const int firstColumn = g.columns.front().x;
         int y = 0;
         for (size_t r = 0; r < g.rows.size(); ++r, y += pages::kRowPitch) {
@@ -150,7 +155,6 @@ public:
                 if (!row.cells[c].name.isEmpty())
                     field(content, row.cells[c], g.columns[c].x, y + 2);
         }
-        scroll->setWidget(content);
         content->resize(pages::kBandWidth + 4, y);
         boxLayout->addWidget(scroll, 1);
 
@@ -257,10 +261,20 @@ TMessageDialog *messageDialog(QWidget *owner, const char *name, const QString &t
     return d;
 }
 
-void chainTabOrder(QWidget *window, const QStringList &names) {
+// The window's named widgets, gathered in one walk: a search by name for
+// each of the few hundred fields would walk the whole tree every time.
+template <class T> QHash<QString, T *> byName(QWidget *window) {
+    QHash<QString, T *> all;
+    for (T *w : window->findChildren<T *>())
+        if (!w->objectName().isEmpty() && !all.contains(w->objectName()))
+            all.insert(w->objectName(), w);
+    return all;
+}
+
+void chainTabOrder(const QHash<QString, QWidget *> &widgets, const QStringList &names) {
     QWidget *previous = nullptr;
     for (const QString &name : names) {
-        auto *w = window->findChild<QWidget *>(name);
+        QWidget *w = widgets.value(name);
         Q_ASSERT(w);
         if (previous && w)
             QWidget::setTabOrder(previous, w);
@@ -310,10 +324,11 @@ void TForm1::buildLayout() {
         suiPageControl1->widget(i)->setEnabled(i == suiPageControl1->currentIndex());
     }
 
-    chainTabOrder(this, pages::companyTabOrder());
-    chainTabOrder(this, pages::salesTabOrder());
-    chainTabOrder(this, pages::productionTabOrder());
-    chainTabOrder(this, pages::creditTabOrder());
+    const QHash<QString, QWidget *> widgets = byName<QWidget>(this);
+    chainTabOrder(widgets, pages::companyTabOrder());
+    chainTabOrder(widgets, pages::salesTabOrder());
+    chainTabOrder(widgets, pages::productionTabOrder());
+    chainTabOrder(widgets, pages::creditTabOrder());
 
     // Bottom panel: year tabs with the title over their right part, the
     // print-language check box and the buttons.
@@ -384,8 +399,9 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::wireHandlers() {
+    const QHash<QString, TDBEdit *> edits = byName<TDBEdit>(this);
     for (const pages::Field *f : pages::allFields()) {
-        auto *edit = findChild<TDBEdit *>(f->name);
+        TDBEdit *edit = edits.value(f->name);
         if (const pages::ExitHandler h = f->exit)
             connect(edit, &TDBEdit::exited, this,
                     [this, h](TDBEdit *sender) { guarded([&] { (this->*h)(sender); }); });
@@ -396,7 +412,7 @@ void TForm1::wireHandlers() {
     connect(suiButton1, &QPushButton::clicked, this,
             [this] { guarded([this] { suiButton1Click(); }); });
     connect(suiButton2, &QPushButton::clicked, this,
-            [this] { guarded([this] { suiButton2Click(); }); });
+            [this] { guarded([this] { printButton(*this); }); });
     connect(suiButton3, &QPushButton::clicked, this,
             [this] { guarded([this] { suiButton3Click(); }); });
     // The tab strip reports only real changes; an index outside the tabs

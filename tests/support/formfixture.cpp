@@ -1,6 +1,7 @@
 #include "tests/support/formfixture.h"
 
 #include "app/state.h"
+#include "ui/printbutton.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ FormFixture::FormFixture() : m_db(std::make_unique<TestDatabase>()) {
     QDir::setCurrent(m_programDir);
     writeConfiguration();
     state() = AppState();
+    usePrintCodeLinkedIn();
 }
 
 FormFixture::~FormFixture() {

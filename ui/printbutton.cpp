@@ -1,0 +1,44 @@
+// The print button: runs the print code, loading the print module on first
+// use unless the code is linked in.
+#include "ui/printbutton.h"
+
+#include "common/error.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+namespace varnok {
+
+namespace {
+
+PrintButtonEntry g_entry = nullptr;
+
+// Installed and in the build tree alike, the module lies in lib/ beside
+// the program's bin/.
+QString modulePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/" VARNOK_PRINT_MODULE);
+}
+
+PrintButtonEntry loadModule() {
+    // Never unloaded: the window keeps objects made by its code.
+    QLibrary module(modulePath());
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    auto entry = reinterpret_cast<PrintButtonEntry>(module.resolve(kPrintButtonEntry));
+    if (!entry)
+        throw Error(QStringLiteral("Tiskový modul nelze načíst: %1").arg(module.errorString()));
+    return entry;
+}
+
+} // namespace
+
+void setPrintButton(PrintButtonEntry entry) {
+    g_entry = entry;
+}
+
+void printButton(TForm1 &form) {
+    if (!g_entry)
+        g_entry = loadModule();
+    g_entry(form);
+}
+
+} // namespace varnok

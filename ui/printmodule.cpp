@@ -1,0 +1,7 @@
+// Entry point of the print module (varnok05print.so).
+#include "ui/form1.h"
+#include "ui/printbutton.h"
+
+extern "C" __attribute__((visibility("default"))) void varnok05_printButton(varnok::TForm1 &form) {
+    form.suiButton2Click();
+}
