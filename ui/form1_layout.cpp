@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -49,6 +50,7 @@ constexpr int kClientWidth = 636, kClientHeight = 437;
 constexpr int kBottomPanelHeight = 82;
 constexpr int kHeaderHeight = 28; // column headers above a grid
 constexpr int kTotalsHeight = 23; // totals row below a grid
+constexpr int kFieldPadding = 3;  // inside the one-pixel border, as 2 px of padding
 constexpr int kButtonWidth = 80, kButtonHeight = 27, kButtonGap = 6, kButtonsRight = 25;
 
 // Creates the widgets of one window and records the captioned ones.
@@ -66,8 +68,12 @@ public:
         w->setObjectName(QString::fromLatin1(l.name));
         w->setGeometry(geometry);
         w->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        if (onBand)
+        if (onBand) {
             w->setProperty("band", true);
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, Qt::white);
+            w->setPalette(p);
+        }
         captioned(w, l.tag);
         return w;
     }
@@ -81,6 +87,8 @@ public:
         edit->setDataField(f.column);
         edit->setFieldReadOnly(f.flags & pages::ReadOnly);
         edit->setProperty("fieldReadOnly", bool(f.flags & pages::ReadOnly));
+        applyFieldLook(edit, f.flags & pages::ReadOnly);
+        edit->setTextMargins(kFieldPadding, 0, kFieldPadding, 0);
         edit->setTabStop(!(f.flags & pages::NoTabStop));
         return edit;
     }
@@ -111,6 +119,8 @@ public:
         boxLayout->setContentsMargins(6, 2, 6, 6);
         boxLayout->setSpacing(2);
 
+        QFont headerFont = m_form->font();
+        headerFont.setPointSize(7);
         auto *headers = new QWidget(box);
         headers->setFixedHeight(kHeaderHeight);
         for (const pages::GridColumn &c : g.columns) {
@@ -122,6 +132,7 @@ public:
             h->setAlignment(Qt::AlignRight | Qt::AlignBottom);
             h->setWordWrap(true);
             h->setProperty("header", true);
+            h->setFont(headerFont);
         }
         boxLayout->addWidget(headers);
 
@@ -144,6 +155,10 @@ public:
             if (odd) {
                 auto *band = new QFrame(content);
                 band->setObjectName(QStringLiteral("rowBand"));
+                band->setAutoFillBackground(true);
+                QPalette p = band->palette();
+                p.setColor(QPalette::Window, Qt::white);
+                band->setPalette(p);
                 band->setGeometry(0, y, pages::kBandWidth, pages::kBandHeight);
             }
             const pages::GridRow &row = g.rows[r];
@@ -290,8 +305,7 @@ void TForm1::buildLayout() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(windowFont());
-    setStyleSheet(windowStyleSheet());
+    applyWindowLook(this);
     setMinimumSize(90, 46);
     setMaximumSize(643, 632);
     resize(kClientWidth, kClientHeight);
@@ -357,6 +371,15 @@ void TForm1::buildLayout() {
     suiImagePanel2->setObjectName(QStringLiteral("suiImagePanel2"));
     suiImagePanel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     suiImagePanel2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    {
+        QPalette p = suiImagePanel2->palette();
+        p.setColor(QPalette::WindowText, look::kTitle);
+        suiImagePanel2->setPalette(p);
+        QFont f = suiImagePanel2->font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        suiImagePanel2->setFont(f);
+    }
     suiImagePanel2->setGeometry(0, 4, 450, 17);
     anchors->keepRight(suiImagePanel2, 5);
 
@@ -367,6 +390,7 @@ void TForm1::buildLayout() {
         member->setObjectName(QString::fromLatin1(name));
         member->setGeometry(0, buttonsTop, kButtonWidth, kButtonHeight);
         member->setCursor(Qt::PointingHandCursor);
+        member->setAttribute(Qt::WA_Hover); // the lighter gradient under the mouse
         anchors->keepRight(member, fromRight);
     };
     const int step = kButtonWidth + kButtonGap;

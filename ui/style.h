@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace varnok {
 
 // The look of the window and its dialogs, kept in one place.
@@ -16,7 +18,11 @@ inline const QColor kTitle(0, 0, 128);          // the title panel
 // Tahoma 8 pt; where Tahoma is not installed a plain sans font of similar
 // width stands in.
 QFont windowFont();
-// The one style sheet of the main window (its dialogs inherit it).
-QString windowStyleSheet();
+// The look of the main window and its dialogs: the window's style and
+// palette, which its controls and dialogs inherit.
+void applyWindowLook(QWidget *window);
+// Field controls (TDBEdit, TDBMemo) in their colours; read-only fields
+// are shaded.
+void applyFieldLook(QWidget *field, bool readOnly);
 
 } // namespace varnok
