@@ -9,7 +9,20 @@
 namespace varnok {
 
 ColumnRouter::ColumnRouter(ZQuery *query) : QObject(query), m_query(query) {
+    connect(query, &ZQuery::dataReset, this, &ColumnRouter::reset);
     connect(query, &ZQuery::fieldChanged, this, &ColumnRouter::written);
+    connect(query, &ZQuery::stateChanged, this, &ColumnRouter::stateChanged);
+}
+
+ColumnRouter::Hold::Hold(ZQuery *query) : m_router(&ColumnRouter::of(query)) {
+    ++m_router->m_holds;
+}
+
+ColumnRouter::Hold::~Hold() {
+    if (!m_router || --m_router->m_holds > 0 || !m_router->m_missed)
+        return;
+    m_router->m_missed = false;
+    m_router->reset();
 }
 
 ColumnRouter &ColumnRouter::of(ZQuery *query) {
@@ -40,7 +53,31 @@ void ColumnRouter::rebuild() {
             m_byIndex[size_t(indexOf.value(f))].push_back(link);
 }
 
+void ColumnRouter::reset() {
+    if (m_holds > 0) {
+        m_missed = true;
+        return;
+    }
+    for (const QPointer<FieldLink> &link : links())
+        if (link)
+            link->datasetReset();
+}
+
+void ColumnRouter::stateChanged() {
+    if (m_holds > 0) {
+        m_missed = true;
+        return;
+    }
+    for (const QPointer<FieldLink> &link : links())
+        if (link)
+            emit link->refresh();
+}
+
 void ColumnRouter::written(int index) {
+    if (m_holds > 0) {
+        m_missed = true;
+        return;
+    }
     if (m_resultId != m_query->resultId())
         rebuild();
     if (index < 0 || size_t(index) >= m_byIndex.size())

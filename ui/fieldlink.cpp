@@ -19,11 +19,10 @@ void FieldLink::setDataSource(ZQuery *query) {
         ColumnRouter::of(m_query).remove(this);
     }
     m_query = query;
-    if (m_query) {
-        connect(m_query, &ZQuery::dataReset, this, &FieldLink::datasetReset);
+    // The dataset's resets, changes of state and column writes come
+    // through its router.
+    if (m_query)
         ColumnRouter::of(m_query).add(this);
-        connect(m_query, &ZQuery::stateChanged, this, &FieldLink::refresh);
-    }
     datasetReset();
 }
 

@@ -56,6 +56,7 @@ signals:
     void refresh();
 
 private:
+    friend class ColumnRouter;
     void datasetReset();
     void keepFocus(QWidget *control);
 

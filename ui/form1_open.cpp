@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/formatsettings.h"
 #include "records/opening.h"
+#include "ui/columnrouter.h"
 #include "ui/messagedialog.h"
 #include "ui/stopmessage.h"
 
@@ -85,6 +86,8 @@ bool TForm1::otevri_vetu() {
 
     // B. The first opening falls back to the newest year that has a row.
     if (st.FirstOpenPending) {
+        // The controls show the outcome once, not each step.
+        const ColumnRouter::Hold quiet(&q);
         const QString requested = st.CurrentYear;
         opening::selectRow(q, st.CurrentIco, st.CurrentYear);
         // Never below 2013, and never below the year asked for.
@@ -135,9 +138,12 @@ bool TForm1::otevri_vetu() {
     }
 
     // E. Closing: the row is read again inside a new transaction.
-    q.close();
-    opening::runStatement(q, QStringLiteral("start transaction"));
-    opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+    {
+        const ColumnRouter::Hold quiet(&q);
+        q.close();
+        opening::runStatement(q, QStringLiteral("start transaction"));
+        opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+    }
     if (q.isEmpty()) {
         // Only a company missing from the address book generates nothing;
         // the window must not offer an empty row for editing.
