@@ -6,19 +6,34 @@
 namespace varnok::cp1250 {
 
 namespace {
+
 constexpr const char *kName = "windows-1250";
+
+// Opening a converter costs more than converting a field's text: one of
+// each per thread, put back to its initial state before every use.
+QStringDecoder &decoder() {
+    thread_local QStringDecoder d(kName);
+    d.resetState();
+    return d;
 }
 
+QStringEncoder &encoder() {
+    thread_local QStringEncoder e(kName);
+    e.resetState();
+    return e;
+}
+
+} // namespace
+
 QString decode(const QByteArray &bytes) {
-    QStringDecoder decoder(kName);
-    if (!decoder.isValid())
+    QStringDecoder &d = decoder();
+    if (!d.isValid())
         return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    return d.decode(bytes);
 }
 
 bool encode(const QString &text, QByteArray *out, QChar *refused) {
-    QStringEncoder encoder(kName);
-    QByteArray bytes = encoder.encode(text);
+    QByteArray bytes = encoder().encode(text);
     // The converter substitutes what it cannot map; a round trip reveals it.
     const QString back = decode(bytes);
     if (back != text) {
@@ -36,8 +51,7 @@ bool encode(const QString &text, QByteArray *out, QChar *refused) {
 }
 
 QByteArray encodeLossy(const QString &text) {
-    QStringEncoder encoder(kName);
-    return encoder.encode(text);
+    return encoder().encode(text);
 }
 
 } // namespace varnok::cp1250
