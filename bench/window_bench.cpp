@@ -56,7 +56,8 @@ struct Window {
         form = std::make_unique<TForm1>(QStringList{kDemoCompany}, bin);
         form->show();
         form->activateWindow();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            std::fprintf(stderr, "window_bench: the window was not exposed\n");
         settle();
     }
     ~Window() { form.reset(); }
