@@ -37,7 +37,7 @@ floor=$(python3 "$FLOOR" --program "$BUILD/bin/varnok05" --cwd "$BUILD/bin" \
   --host "$VARNOK05_DB_HOST" --port "$VARNOK05_DB_PORT" --user "$VARNOK05_DB_USER" \
   --password "$VARNOK05_DB_PASSWORD" --db "$VARNOK05_DB_NAME" --ico $ICO --year $YEAR --runs "$PAIRS")
 # "wall s    program    0.075  floor    0.044  ratio  1.70" -> program floor ratio
-row() { echo "$floor" | awk -v k="$1" '$1==k {print $3, $5, $7}'; }
+row() { echo "$floor" | awk -v k="$1" '$1==k {print $4, $6, $8}'; }
 read -r wall_p wall_f wall_r <<<"$(row wall)"
 read -r cpu_p cpu_f cpu_r <<<"$(row cpu)"
 read -r mem_p mem_f mem_r <<<"$(row peak)"
