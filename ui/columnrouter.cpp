@@ -4,6 +4,7 @@
 #include "ui/fieldlink.h"
 
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 
 namespace varnok {
@@ -14,12 +15,25 @@ ColumnRouter::ColumnRouter(ZQuery *query) : QObject(query), m_query(query) {
     connect(query, &ZQuery::stateChanged, this, &ColumnRouter::stateChanged);
 }
 
-ColumnRouter::Hold::Hold(ZQuery *query) : m_router(&ColumnRouter::of(query)) {
+ColumnRouter::Hold::Hold(ZQuery *query, Release release)
+    : m_router(&ColumnRouter::of(query)), m_release(release) {
     ++m_router->m_holds;
 }
 
 ColumnRouter::Hold::~Hold() {
-    if (!m_router || --m_router->m_holds > 0 || !m_router->m_missed)
+    if (!m_router)
+        return;
+    if (m_release == Later && m_router->m_holds == 1 && m_router->m_missed) {
+        // Held on until the event loop comes round, then released.
+        QTimer::singleShot(0, m_router.data(), [router = m_router.data()] {
+            if (--router->m_holds == 0 && router->m_missed) {
+                router->m_missed = false;
+                router->reset();
+            }
+        });
+        return;
+    }
+    if (--m_router->m_holds > 0 || !m_router->m_missed)
         return;
     m_router->m_missed = false;
     m_router->reset();

@@ -25,13 +25,17 @@ public:
     // not show every step.
     class Hold {
     public:
-        explicit Hold(ZQuery *query);
+        // Later: the links are told from the event loop, after the work
+        // in hand; a window that closes meanwhile never spends it.
+        enum Release { Now, Later };
+        explicit Hold(ZQuery *query, Release release = Now);
         ~Hold();
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
 
     private:
         QPointer<ColumnRouter> m_router;
+        Release m_release;
     };
 
     // Links in the order they were added, which is the order they hear of

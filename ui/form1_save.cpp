@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "records/opening.h"
 #include "records/saving.h"
+#include "ui/columnrouter.h"
 #include "ui/messagedialog.h"
 #include "ui/stopmessage.h"
 
@@ -102,6 +103,9 @@ void TForm1::FormClose(bool *canClose) {
         opening::runStatement(q, QStringLiteral("rollback"));
         return;
     }
+    // The window is closing: its controls follow the closed row only if it
+    // stays open.
+    const ColumnRouter::Hold quiet(&q, ColumnRouter::Hold::Later);
     q.close();
 }
 
