@@ -3,6 +3,7 @@
 #include "ui/windowstyle.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -15,7 +16,16 @@ QFont windowFont() {
         return true;
     }();
     Q_UNUSED(substituted);
-    QFont font(QStringLiteral("Tahoma"), 8);
+    // The window names the family it gets, so that its fonts are not
+    // looked up through the substitution each time.
+    static const QString family = [] {
+        for (const QString &f : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                                 QStringLiteral("DejaVu Sans")})
+            if (QFontDatabase::hasFamily(f))
+                return f;
+        return QStringLiteral("Tahoma");
+    }();
+    QFont font(family, 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
