@@ -111,6 +111,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         if (sectionStart < 0)
             continue;
         if (isKey(lines[i], key, nullptr)) {
+            // The value is there already: the file stays as it is, and no
+            // replacement is written (and synced) for nothing.
+            if (lines[i] == entry)
+                return;
             lines[i] = entry;
             written = true;
         } else if (!lines[i].trimmed().isEmpty()) {
