@@ -367,3 +367,29 @@ TEST_F(QueryTest, AnEmptiedTextStoresNullUnlessTheColumnRefusesNull) {
     EXPECT_EQ(db->scalar(QStringLiteral("select concat('[', kod_nn, ']') from zadost_kredit")),
               QStringLiteral("[]"));
 }
+
+// The post's check of what it read must hold for every column type an
+// office's schema may use, or a save would report conflicts nobody made.
+TEST_F(QueryTest, TheReadCheckMatchesEveryColumnTypeAsTheServerSentIt) {
+    db->exec(QStringLiteral(
+        "create table jina (id int not null auto_increment primary key, f float, d double, "
+        "n decimal(12,3), t varchar(40), dt date, tm datetime, b varbinary(10), i bigint)"));
+    db->exec(QStringLiteral(
+        "insert into jina (f, d, n, t, dt, tm, b, i) values (0.1, 1e-7, -12.500, 'O''Brien \"x\" "
+        "\\\\ žluť', '2017-04-01', '2017-04-01 08:09:10', x'00ff27', -9007199254740993)"));
+    q->setSqlText(QStringLiteral("select * from jina"));
+    q->open();
+    q->edit();
+    for (const char *column : {"f", "d", "n", "t", "dt", "tm", "b", "i"})
+        f(column).setAsString(QString());
+    heard.clear();
+    q->post(); // a false conflict would throw
+    ASSERT_EQ(heard.size(), 1) << heard.join(u'\n').toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("select concat_ws('/', f, d, n, t, dt, tm, b, i) from "
+                                        "jina")),
+              QString());
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from jina where f is null and d is null "
+                                        "and n is null and dt is null and b is null and i is "
+                                        "null")),
+              QStringLiteral("1"));
+}
