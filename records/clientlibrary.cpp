@@ -42,11 +42,22 @@ bool resolveAll(ClientLibrary &l) {
            (resolve(h, "mysql_get_socket", &l.get_socket) || true);
 }
 
+// The client library and its TLS chain (libssl, libcrypto) bind thousands
+// of symbols among themselves at the opening. Searched first in their own
+// dependencies they are found at once instead of after the fifty libraries
+// of the window (a tenth of a start's instructions). The sanitizers'
+// runtimes refuse that order, as it would bypass their malloc.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kOwnScopeFirst = 0;
+#else
+constexpr int kOwnScopeFirst = RTLD_DEEPBIND;
+#endif
+
 } // namespace
 
 std::shared_ptr<ClientLibrary> ClientLibrary::load(const QStringList &names) {
     for (const QString &name : names) {
-        void *h = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        void *h = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | kOwnScopeFirst);
         if (!h)
             continue;
         auto lib = std::make_shared<ClientLibrary>();
