@@ -4,8 +4,6 @@
 #include "common/error.h"
 #include "records/clientlibrary.h"
 
-#include <QSet>
-
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -344,13 +342,10 @@ ResultSet ZConnection::fetch() {
             c.table =
                 cp1250::decode(QByteArray(fields[i].org_table, int(fields[i].org_table_length)));
             c.kind = kindOf(fields[i]);
-            c.decimals = int(fields[i].decimals);
             describeLimits(fields[i], &c);
             c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
             c.autoIncrement = fields[i].flags & AUTO_INCREMENT_FLAG;
             c.isUnsigned = fields[i].flags & UNSIGNED_FLAG;
-            c.approximate =
-                fields[i].type == MYSQL_TYPE_FLOAT || fields[i].type == MYSQL_TYPE_DOUBLE;
             result.columns.push_back(std::move(c));
         }
         while (MYSQL_ROW row = m_lib->fetch_row(res)) {

@@ -18,7 +18,6 @@ struct ColumnInfo {
     QString name;
     QString table; // the base table, empty for computed columns
     Kind kind = Kind::Text;
-    int decimals = 0;
     // Characters a text column holds, 0 when the server gives no limit.
     int length = 0;
     // Decimals a DECIMAL column keeps; -1 for columns that keep any
@@ -28,7 +27,8 @@ struct ColumnInfo {
     bool primaryKey = false;
     bool autoIncrement = false;
     bool isUnsigned = false;
-    bool approximate = false; // FLOAT or DOUBLE: the server keeps a binary fraction
+    // FLOAT or DOUBLE: a number without a scale, kept as a binary fraction.
+    bool approximate() const { return kind == Kind::Float && scale < 0; }
 };
 
 // The raw outcome of a select: column descriptions and the rows as

@@ -522,12 +522,13 @@ void ZQuery::post() {
             if (key < 0)
                 throw Error(QStringLiteral("Řádek nelze uložit: tabulka %1 nemá primární klíč.")
                                 .arg(table));
+            QStringList sets;
+            for (qsizetype k = 0; k < names.size(); ++k)
+                sets << names[k] + QStringLiteral(" = ") + values[k];
             // A difference that turns out to be none (the other session
             // saved the same value) is taken over and the update repeated.
             for (int attempt = 0;; ++attempt) {
-                QStringList sets, where;
-                for (qsizetype k = 0; k < names.size(); ++k)
-                    sets << names[k] + QStringLiteral(" = ") + values[k];
+                QStringList where;
                 where << quoteIdentifier(m_fields[size_t(key)]->fieldName()) +
                              QStringLiteral(" = ") +
                              literal(m_original[size_t(key)], *m_fields[size_t(key)]);
@@ -574,7 +575,7 @@ QString ZQuery::readCondition(int index) const {
         // FLOAT and DOUBLE are compared in the text the server sent, which
         // the server produces the same way again; a decimal literal would
         // not equal their binary fraction.
-        if (f.info().approximate)
+        if (f.info().approximate())
             return QStringLiteral("cast(%1 as char) <=> '%2'")
                 .arg(name, m_connection->escape(QString::fromLatin1(raw)));
         if (isPlainNumber(raw))
