@@ -9,6 +9,7 @@
 #   <prefix>/bin/varnok05, varnok05-vyber, zadost.fr3, texty.txt, pdf/
 #   <prefix>/lib/libvarnok05print.so  (printing, loaded at the first print)
 #   <prefix>/varnok05.ini.example     (copied to varnok05.ini by the package)
+#   <prefix>/sql/create.sql, upgrade.sql, account.sql  (for the administrator)
 #   /usr/share/applications/varnok05.desktop
 #   /usr/share/icons/hicolor/scalable/apps/varnok05.svg
 #
@@ -45,6 +46,8 @@ install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION bin)
 # permissions, so every user of the office can write into it.
 install(DIRECTORY DESTINATION bin/pdf)
 install(FILES ${VARNOK_INSTALL_SOURCES}/varnok05.ini.example DESTINATION .)
+# The administrator's SQL: tables, upgrade of an older database, account.
+install(FILES db/admin/create.sql db/admin/upgrade.sql db/admin/account.sql DESTINATION sql)
 
 configure_file(${VARNOK_INSTALL_SOURCES}/varnok05.desktop.in ${VARNOK_INSTALL_GENERATED}/varnok05.desktop @ONLY)
 install(FILES ${VARNOK_INSTALL_GENERATED}/varnok05.desktop DESTINATION ${VARNOK_DESKTOP_DATADIR}/applications)

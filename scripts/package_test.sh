@@ -81,6 +81,9 @@ for f in varnok05 varnok05-vyber zadost.fr3 texty.txt; do
   [ -f "$BIN/$f" ] || fail "the package lacks $PREFIX/bin/$f"
 done
 [ -f "$DESTROOT$PREFIX/varnok05.ini.example" ] || fail "the package lacks varnok05.ini.example"
+for f in create.sql upgrade.sql account.sql; do
+  [ -f "$DESTROOT$PREFIX/sql/$f" ] || fail "the package lacks $PREFIX/sql/$f"
+done
 dpkg-deb -f "$DEB" Depends | grep -q libqt6svg6 || fail "Depends lacks libqt6svg6"
 
 # --- the desktop entry --------------------------------------------------------

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The administrator's SQL on databases that hold an office's rows:
+# db/admin/upgrade.sql run twice on legacy-shaped databases (MyISAM tables
+# in cp1250 without keys, one of them with an application entered twice)
+# and db/admin/create.sql loaded over them. Every row must stay as it was
+# (a data dump compared before and after), the engines and indexes must be
+# what the program needs, and the duplicates must be listed instead of the
+# unique key being forced.
+#
+#   tests/admin/upgrade_test.sh
+#
+# Runs as the server's root through the socket of the test server
+# (VARNOK05_TEST_SOCKET, exported by test.sh); exit status 0 when all holds.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+: "${VARNOK05_TEST_SOCKET:?no test server (run ./test.sh)}"
+WORK=$(mktemp -d)
+DATABASES=()
+FAILED=0
+
+sql() {
+  mariadb --no-defaults --protocol=socket --socket="$VARNOK05_TEST_SOCKET" --user=root \
+    --default-character-set=utf8mb4 --batch "$@"
+}
+
+cleanup() {
+  local db
+  for db in "${DATABASES[@]}"; do
+    sql -e "drop database if exists $db" || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "upgrade_test: FAIL: $*" >&2
+  FAILED=1
+}
+
+# The rows of the four tables, as INSERT statements in key order.
+dump() {
+  mariadb-dump --no-defaults --protocol=socket --socket="$VARNOK05_TEST_SOCKET" --user=root \
+    --default-character-set=utf8mb4 --no-create-info --skip-extended-insert --order-by-primary \
+    --skip-comments --compact "$1" zadost_kredit adresar adresarbor dealertopc
+}
+
+# The program's tables as an older installation has them: MyISAM, cp1250,
+# no key besides the primary ones.
+legacy_schema() {
+  sed -e 's/ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci/ENGINE=MyISAM DEFAULT CHARSET=cp1250/' \
+    -e '/UNIQUE KEY/d' -e '/KEY zadost_kredit_rok/d' -e 's/^  PRIMARY KEY (id),$/  PRIMARY KEY (id)/' \
+    "$ROOT/db/schema.sql"
+}
+
+# legacy_database <name> <extra SQL>: a legacy database with the demo rows.
+legacy_database() {
+  DATABASES+=("$1")
+  sql -e "drop database if exists $1; create database $1 character set cp1250"
+  legacy_schema | sql "$1"
+  sql "$1" <"$ROOT/db/demo.sql"
+  [ -z "$2" ] || sql "$1" -e "$2"
+}
+
+indexes() {
+  sql --skip-column-names "$1" -e "select index_name, non_unique, group_concat(column_name order by seq_in_index)
+    from information_schema.statistics where table_schema = '$1' and table_name = 'zadost_kredit'
+    group by index_name, non_unique order by index_name"
+}
+
+engines() {
+  sql --skip-column-names "$1" -e "select group_concat(distinct engine) from information_schema.tables
+    where table_schema = '$1' and table_name in ('zadost_kredit', 'adresar', 'adresarbor', 'dealertopc')"
+}
+
+# check_upgrade <database> <expected key line> <duplicates expected: 1/0>
+check_upgrade() {
+  local db=$1 key=$2 duplicates=$3
+  dump "$db" >"$WORK/$db.before"
+  [ "$(wc -l <"$WORK/$db.before")" -gt 20 ] || fail "$db: the fixture holds no rows"
+  sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.first" || fail "$db: the first upgrade failed"
+  sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.second" || fail "$db: the second upgrade failed"
+  dump "$db" >"$WORK/$db.after"
+  cmp -s "$WORK/$db.before" "$WORK/$db.after" ||
+    fail "$db: rows changed by the upgrade: $(diff "$WORK/$db.before" "$WORK/$db.after" | head -n 5)"
+
+  [ "$(engines "$db")" = InnoDB ] || fail "$db: engines after the upgrade: $(engines "$db")"
+  indexes "$db" >"$WORK/$db.indexes"
+  grep -qP '^zadost_kredit_rok\t1\trok$' "$WORK/$db.indexes" || fail "$db: no index on rok: $(cat "$WORK/$db.indexes")"
+  grep -qP "^$key\$" "$WORK/$db.indexes" || fail "$db: no '$key': $(cat "$WORK/$db.indexes")"
+  for table in zadost_kredit adresar adresarbor dealertopc; do
+    grep -qxF "$table: převedena na InnoDB" "$WORK/$db.first" || fail "$db: the first run did not convert $table"
+    grep -qxF "$table: beze změny" "$WORK/$db.second" || fail "$db: the second run touched $table"
+  done
+  grep -qxF "zadost_kredit: index na rok už je" "$WORK/$db.second" || fail "$db: the second run added an index on rok"
+
+  if [ "$duplicates" = 1 ]; then
+    # Both runs list the application entered twice, with both ids.
+    local ids
+    ids=$(sql --skip-column-names "$db" -e "select group_concat(id order by id) from zadost_kredit
+      where ico = '46345701' and rok = 2017")
+    for run in first second; do
+      grep -qP "^46345701\t2017\t2\t$ids\$" "$WORK/$db.$run" ||
+        fail "$db: the $run run does not list the duplicate ($ids): $(cat "$WORK/$db.$run")"
+      grep -q 'jedinečný klíč (ico, rok) NEPŘIDÁN' "$WORK/$db.$run" || fail "$db: the $run run does not say the key is missing"
+    done
+    if grep -P '^\S+\t0\t' "$WORK/$db.indexes" | grep -qv '^PRIMARY'; then
+      fail "$db: a unique key despite the duplicates"
+    fi
+  else
+    grep -q 'přidán jedinečný klíč' "$WORK/$db.first" || fail "$db: the first run did not add the unique key"
+    grep -qxF 'zadost_kredit: jedinečný klíč (ico, rok) už je' "$WORK/$db.second" || fail "$db: the second run added a key again"
+  fi
+
+  # The create script over a database with rows changes nothing either.
+  sql "$db" <"$ROOT/db/admin/create.sql" || fail "$db: create.sql failed"
+  dump "$db" >"$WORK/$db.created"
+  cmp -s "$WORK/$db.before" "$WORK/$db.created" || fail "$db: create.sql changed rows"
+}
+
+legacy_database vt_upgrade_dup_$$ \
+  "insert into zadost_kredit (ico, rok, nazevpodni, zadost) values ('46345701', 2017, 'Žádost podruhé', 5)"
+check_upgrade vt_upgrade_dup_$$ 'zadost_kredit_ico_rok\t1\tico,rok' 1
+
+legacy_database vt_upgrade_ok_$$ ""
+check_upgrade vt_upgrade_ok_$$ 'zadost_kredit_ico_rok\t0\tico,rok' 0
+
+# A plain index of the unique key's name is kept; the key gets another name.
+legacy_database vt_upgrade_named_$$ "alter table zadost_kredit add index zadost_kredit_ico_rok (ico)"
+check_upgrade vt_upgrade_named_$$ 'zadost_kredit_ico_rok_v05\t0\tico,rok' 0
+
+# An empty database gets the tables from create.sql, and loading it again
+# keeps a row.
+db=vt_create_$$
+DATABASES+=("$db")
+sql -e "create database $db character set utf8mb4 collate utf8mb4_czech_ci"
+sql "$db" <"$ROOT/db/admin/create.sql"
+sql "$db" -e "insert into adresar (ico, nazevpodni) values ('1', 'Firma')"
+sql "$db" <"$ROOT/db/admin/create.sql"
+[ "$(sql --skip-column-names "$db" -e "select nazevpodni from adresar")" = Firma ] || fail "create.sql twice lost a row"
+[ "$(engines "$db")" = InnoDB ] || fail "create.sql: engines $(engines "$db")"
+grep -qw 'DROP' "$ROOT/db/admin/"*.sql && fail "an administrator's script drops something"
+
+[ "$FAILED" = 0 ] || exit 1
+echo "upgrade_test: all checks passed"
