@@ -38,6 +38,8 @@ bool resolveAll(ClientLibrary &l) {
            resolve(h, "mysql_next_result", &l.next_result) &&
            resolve(h, "mysql_send_query", &l.send_query) &&
            resolve(h, "mysql_read_query_result", &l.read_query_result) &&
+           resolve(h, "mysql_warning_count", &l.warning_count) &&
+           resolve(h, "mysql_thread_id", &l.thread_id) &&
            // Optional: only MariaDB's library hands out its socket.
            (resolve(h, "mysql_get_socket", &l.get_socket) || true);
 }

@@ -35,6 +35,8 @@ struct ClientLibrary {
     decltype(&::mysql_next_result) next_result = nullptr;
     decltype(&::mysql_send_query) send_query = nullptr;
     decltype(&::mysql_read_query_result) read_query_result = nullptr;
+    decltype(&::mysql_warning_count) warning_count = nullptr;
+    decltype(&::mysql_thread_id) thread_id = nullptr;
     decltype(&::mysql_get_socket) get_socket = nullptr;
 
     ~ClientLibrary();

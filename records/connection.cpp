@@ -401,6 +401,10 @@ qulonglong ZConnection::affectedRows() const {
     return m_handle ? m_lib->affected_rows(mysql(m_handle)) : 0;
 }
 
+unsigned int ZConnection::warningCount() const {
+    return m_handle ? m_lib->warning_count(mysql(m_handle)) : 0;
+}
+
 int ZConnection::addListener(Listener listener) {
     const int id = m_nextListener++;
     m_listeners.emplace(id, std::move(listener));

@@ -103,6 +103,8 @@ public:
     qulonglong lastInsertId() const;
     // Rows the last statement matched.
     qulonglong affectedRows() const;
+    // Warnings the server gave for the last statement.
+    unsigned int warningCount() const;
 
     // Every statement about to be sent, verbatim and in order. The log to
     // stderr is on when the environment variable VARNOK05_SQL_LOG is set.

@@ -48,7 +48,116 @@ QStringList copyOfYear(const QString &suffix, const QString &ico, const QString 
     return lines;
 }
 
+// Seconds a generation waits for another clerk's generation of the same
+// company and year: it takes a moment, so a longer wait means that clerk's
+// program hangs.
+constexpr int kGenerationLockSeconds = 30;
+
+// The lock's name: database, company and year. Servers take 64 characters;
+// a longer name is cut, which at worst makes two generations of different
+// companies wait for each other.
+QString lockName(ZConnection &c, const QString &ico, const QString &year) {
+    return QStringLiteral("left(concat(\"varnok05/\", database(), \"/\", %1, \"/\", %2), 64)")
+        .arg(quoted(c, ico), quoted(c, year));
+}
+
+// Ends the generation's transaction without its rows. A table that cannot
+// roll back (the server warns that some changes stay) gets them deleted;
+// the caller holds the lock and found no row before, so every row of the
+// company and year is the generation's own. True when rows were deleted.
+bool undoGeneration(ZQuery &q, const QString &ico, const QString &year) {
+    ZConnection &c = *q.connection();
+    runStatement(q, QStringLiteral("rollback"));
+    if (c.warningCount() == 0)
+        return false;
+    runStatement(q, QStringLiteral("delete from zadost_kredit where ico = ") + quoted(c, ico) +
+                        QStringLiteral(" and rok = ") + quoted(c, year));
+    return c.affectedRows() > 0;
+}
+
+const QString kNotTransactional = QStringLiteral(
+    "\n\nTabulky databáze nejsou transakční (MyISAM), server proto změny nevrátil; "
+    "vytvořená věta byla smazána. Správce serveru by měl tabulky převést na InnoDB.");
+
+Generation generateLocked(ZQuery &q, const QString &ico, const QString &year) {
+    ZConnection &c = *q.connection();
+    // Fresh: no transaction is open here, or it reads committed rows.
+    selectRow(q, ico, year);
+    const bool exists = !q.isEmpty();
+    q.close();
+    if (exists)
+        return Generation::Existing;
+
+    const std::vector<QStringList> statements = generation(c, ico, year);
+    runStatement(q, QStringLiteral("start transaction"));
+    try {
+        try {
+            runStatement(q, statements.front());
+        } catch (const SqlError &e) {
+            if (!isDuplicateRow(e))
+                throw;
+            // A unique key on company and year: either a row came meanwhile
+            // from outside the program, or the company is listed twice.
+            undoGeneration(q, ico, year);
+            selectRow(q, ico, year);
+            const bool came = !q.isEmpty();
+            q.close();
+            return came ? Generation::Existing : Generation::ListedTwice;
+        }
+        const qulonglong inserted = c.affectedRows();
+        if (inserted != 1) {
+            undoGeneration(q, ico, year);
+            return inserted == 0 ? Generation::NotInAddressBook : Generation::ListedTwice;
+        }
+        for (size_t i = 1; i < statements.size(); ++i)
+            runStatement(q, statements[i]);
+        runStatement(q, QStringLiteral("commit"));
+    } catch (const SqlError &e) {
+        bool deleted = false;
+        try {
+            deleted = undoGeneration(q, ico, year);
+        } catch (const SqlError &) {
+            // A lost connection took the transaction with it.
+        }
+        throw SqlError(QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat, nic "
+                                      "z ní nezůstalo uloženo.\n\n%2%3")
+                           .arg(year, e.message(), deleted ? kNotTransactional : QString()),
+                       e.code());
+    }
+    return Generation::Generated;
+}
+
 } // namespace
+
+Generation generate(ZQuery &q, const QString &ico, const QString &year) {
+    ZConnection &c = *q.connection();
+    const QString name = lockName(c, ico, year);
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral("select get_lock(%1, %2)").arg(name).arg(kGenerationLockSeconds);
+    q.open();
+    const bool locked = !q.isEmpty() && q.field(0).asInteger() == 1;
+    q.close();
+    if (!locked)
+        throw SqlError(QStringLiteral("Větu žádosti firmy %1 pro rok %2 právě vytváří jiný "
+                                      "uživatel a ani po %3 s ji nedokončil. Zkuste to prosím "
+                                      "znovu.")
+                           .arg(ico, year)
+                           .arg(kGenerationLockSeconds));
+    Generation outcome;
+    try {
+        outcome = generateLocked(q, ico, year);
+    } catch (...) {
+        try {
+            runStatement(q, QStringLiteral("do release_lock(") + name + u')');
+        } catch (const SqlError &) {
+            // Gone with the connection, which releases it.
+        }
+        throw;
+    }
+    runStatement(q, QStringLiteral("do release_lock(") + name + u')');
+    return outcome;
+}
 
 QString rowSelect(ZConnection &c, const QString &ico, const QString &year) {
     return QStringLiteral("select * from zadost_kredit where ico = ") + quoted(c, ico) +

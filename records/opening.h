@@ -36,6 +36,27 @@ void selectRow(ZQuery &q, const QString &ico, const QString &year);
 // every save commits.
 void endStaleSnapshot(ZQuery &q);
 
+// What a generation ended with.
+enum class Generation {
+    Generated,        // the row is there, complete and committed
+    Existing,         // another clerk's row was there first; nothing written
+    NotInAddressBook, // the company has no entry in adresar; nothing written
+    ListedTwice,      // the company has two entries in adresar; nothing written
+};
+
+// Generates the year's application with the twelve statements of
+// generation(), so that two clerks never make two rows and a failure never
+// leaves half a row:
+// - a server lock per database, company and year (GET_LOCK) is held from a
+//   fresh look for the row to the end, so a second clerk waits and then
+//   finds the first one's row, with or without a unique key on the table;
+// - the statements run in one transaction, committed after the last one;
+//   on any error it is rolled back and the error says that nothing was
+//   generated. Tables that cannot roll back (MyISAM) get the new rows
+//   deleted instead, and the message asks for InnoDB.
+// Throws SqlError when the lock is not free in time or a statement fails.
+Generation generate(ZQuery &q, const QString &ico, const QString &year);
+
 // The server refused a row because the unique key on company and year
 // already has one.
 bool isDuplicateRow(const SqlError &e);

@@ -116,24 +116,28 @@ bool TForm1::otevri_vetu() {
         opravdu->Text = QStringLiteral("Vygenerovat větu žádosti pro rok ") + st.CurrentYear + u'?';
         if (opravdu->ShowModal() == 2)
             return false;
-        // D. Generation.
-        const std::vector<QStringList> statements =
-            opening::generation(*ZConnection1, st.CurrentIco, st.CurrentYear);
-        for (size_t i = 0; i < statements.size(); ++i) {
-            try {
-                opening::runStatement(q, statements[i]);
-            } catch (const SqlError &e) {
-                // Another clerk generated the same application a moment
-                // earlier: the unique key on company and year refuses the
-                // second row, and the rest must not touch the first one.
-                if (i != 0 || !opening::isDuplicateRow(e))
-                    throw;
-                showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
-                                                     "vytvořil jiný uživatel. Otevře se "
-                                                     "uložená žádost.")
-                                          .arg(st.CurrentIco, st.CurrentYear));
-                break;
-            }
+        // D. Generation, under a lock and in one transaction.
+        switch (opening::generate(q, st.CurrentIco, st.CurrentYear)) {
+        case opening::Generation::Generated:
+            break;
+        case opening::Generation::Existing:
+            showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
+                                                 "vytvořil jiný uživatel. Otevře se "
+                                                 "uložená žádost.")
+                                      .arg(st.CurrentIco, st.CurrentYear));
+            break;
+        case opening::Generation::NotInAddressBook:
+            showStopMessage(this, QStringLiteral("Firma s IČO „%1“ není v adresáři firem, větu "
+                                                 "žádosti pro rok %2 nelze vygenerovat.")
+                                      .arg(st.CurrentIco, st.CurrentYear));
+            return false;
+        case opening::Generation::ListedTwice:
+            showStopMessage(
+                this, QStringLiteral("Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, "
+                                     "větu žádosti pro rok %2 nelze vygenerovat. Správce musí "
+                                     "jeden z obou záznamů v adresáři odstranit.")
+                          .arg(st.CurrentIco, st.CurrentYear));
+            return false;
         }
     }
 
@@ -145,13 +149,12 @@ bool TForm1::otevri_vetu() {
         opening::selectRow(q, st.CurrentIco, st.CurrentYear);
     }
     if (q.isEmpty()) {
-        // Only a company missing from the address book generates nothing;
-        // the window must not offer an empty row for editing.
+        // Deleted meanwhile by someone else: the window must not offer an
+        // empty row for editing.
         q.close();
-        showStopMessage(
-            this, QStringLiteral("Firma s IČO „%1“ není v adresáři firem, větu žádosti pro rok %2 "
-                                 "nelze vygenerovat.")
-                      .arg(st.CurrentIco, st.CurrentYear));
+        showStopMessage(this, QStringLiteral("Věta žádosti firmy %1 pro rok %2 byla mezitím "
+                                             "smazána.")
+                                  .arg(st.CurrentIco, st.CurrentYear));
         return false;
     }
     st.FirstOpenPending = false;

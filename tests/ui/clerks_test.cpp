@@ -96,29 +96,61 @@ TEST_F(ClerksTest, AYearSwitchSeesTheRowAnotherClerkCommitted) {
     EXPECT_EQ(form().suiImagePanel2->text(), QStringLiteral("Jiný úředník 2016"));
 }
 
-TEST_F(ClerksTest, TwoGenerationsAtOnceOpenTheOneRowTheUniqueKeyKept) {
-    start();
-    // The other clerk's generation commits while this window asks.
-    DialogAnswerer answers({1, 1});
-    answers.onShown = [this](const QString &text) {
-        if (text.startsWith(QStringLiteral("Vygenerovat")))
-            other->run(QStringLiteral("insert into zadost_kredit (ico, rok, nazevpodni, "
-                                      "prod01_cena) values ('123', 2018, 'Druhý úředník', 999)"));
-    };
-    selectYear(QStringLiteral("2018"));
-    ASSERT_EQ(answers.texts.size(), 2);
-    EXPECT_EQ(answers.texts.at(0), QStringLiteral("Vygenerovat větu žádosti pro rok 2018?"));
-    EXPECT_EQ(answers.texts.at(1),
-              QStringLiteral("Žádost firmy 123 pro rok 2018 mezitím vytvořil jiný uživatel. "
-                             "Otevře se uložená žádost."));
-    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
-              QStringLiteral("1"));
-    EXPECT_EQ(server(QStringLiteral("select prod01_cena from zadost_kredit where rok = 2018")),
-              QStringLiteral("999"))
-        << "the generation's later statements left the other row alone";
-    EXPECT_EQ(state().CurrentYear, QStringLiteral("2018"));
-    EXPECT_EQ(q().fieldByName(QStringLiteral("nazevpodni")).asString(),
-              QStringLiteral("Druhý úředník"));
+TEST_F(ClerksTest, TwoGenerationsAtOnceOpenTheOneRowWithOrWithoutTheUniqueKey) {
+    for (const bool uniqueKey : {true, false}) {
+        SCOPED_TRACE(uniqueKey);
+        if (!uniqueKey)
+            db().exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+        db().exec(QStringLiteral("delete from zadost_kredit where rok = 2018"));
+        start();
+        // The other clerk's generation commits while this window asks.
+        DialogAnswerer answers({1, 1});
+        answers.onShown = [this](const QString &text) {
+            if (text.startsWith(QStringLiteral("Vygenerovat")))
+                other->run(
+                    QStringLiteral("insert into zadost_kredit (ico, rok, nazevpodni, "
+                                   "prod01_cena) values ('123', 2018, 'Druhý úředník', 999)"));
+        };
+        selectYear(QStringLiteral("2018"));
+        ASSERT_EQ(answers.texts.size(), 2);
+        EXPECT_EQ(answers.texts.at(0), QStringLiteral("Vygenerovat větu žádosti pro rok 2018?"));
+        EXPECT_EQ(answers.texts.at(1),
+                  QStringLiteral("Žádost firmy 123 pro rok 2018 mezitím vytvořil jiný uživatel. "
+                                 "Otevře se uložená žádost."));
+        EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(server(QStringLiteral("select prod01_cena from zadost_kredit where rok = 2018")),
+                  QStringLiteral("999"))
+            << "the generation's later statements left the other row alone";
+        EXPECT_EQ(state().CurrentYear, QStringLiteral("2018"));
+        EXPECT_EQ(q().fieldByName(QStringLiteral("nazevpodni")).asString(),
+                  QStringLiteral("Druhý úředník"));
+        fx->destroy();
+    }
+}
+
+TEST_F(ClerksTest, ACompanyListedTwiceInTheAddressBookIsToldSoAndNothingIsInserted) {
+    db().exec(QStringLiteral("alter table adresar drop primary key"));
+    db().exec(QStringLiteral("insert into adresar (ico, nazevpodni) values ('123', 'Podruhé')"));
+    for (const bool uniqueKey : {true, false}) {
+        SCOPED_TRACE(uniqueKey);
+        if (!uniqueKey)
+            db().exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+        start();
+        DialogAnswerer answers({1, 1});
+        selectYear(QStringLiteral("2018"));
+        EXPECT_EQ(answers.texts,
+                  (QStringList{QStringLiteral("Vygenerovat větu žádosti pro rok 2018?"),
+                               QStringLiteral("Firma s IČO „123“ je v adresáři firem zapsána "
+                                              "dvakrát, větu žádosti pro rok 2018 nelze "
+                                              "vygenerovat. Správce musí jeden z obou záznamů "
+                                              "v adresáři odstranit.")}));
+        EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(state().CurrentYear, QStringLiteral("2017")) << "back to the open year";
+        EXPECT_EQ(form().roky->tabText(form().roky->currentIndex()), QStringLiteral("2017"));
+        fx->destroy();
+    }
 }
 
 TEST_F(ClerksTest, TheSameFieldSavedByAnotherClerkIsAskedAboutBothWays) {

@@ -102,9 +102,19 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     QStringList expected{sel(QStringLiteral("123"), 2015), sel(QStringLiteral("123"), 2014),
                          sel(QStringLiteral("123"), 2013), sel(QStringLiteral("123"), 2015)};
     EXPECT_EQ(fx->statements.mid(0, 4), expected);
-    ASSERT_GE(fx->statements.size(), 4 + 12 + 2);
+    // Under the generation's lock the row is looked for once more, and the
+    // twelve statements run in one transaction.
+    const QString lock = QStringLiteral(
+        "left(concat(\"varnok05/\", database(), \"/\", \"123\", \"/\", \"2015\"), 64)");
+    ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 2);
+    EXPECT_EQ(fx->statements.mid(4, 3),
+              (QStringList{QStringLiteral("select get_lock(%1, 30)").arg(lock),
+                           sel(QStringLiteral("123"), 2015), kStart}));
     EXPECT_EQ(
-        fx->statements.at(4),
+        fx->statements.mid(19, 2),
+        (QStringList{QStringLiteral("commit"), QStringLiteral("do release_lock(%1)").arg(lock)}));
+    EXPECT_EQ(
+        fx->statements.at(7),
         QStringLiteral(
             "insert into zadost_kredit (ico, kod_par, nazevpodni, ulicecislo, posta, psc, "
             "kod_platce, partner, dealer, telefon, emailobj, rok)\n"
@@ -112,15 +122,15 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
             "telefon, emailobj, \"2015\"\n"
             "from adresar where ico = \"123\""));
     EXPECT_EQ(
-        fx->statements.at(5),
+        fx->statements.at(8),
         QStringLiteral(
             "update zadost_kredit, dealertopc set zadost_kredit.dealer = concat(dealertopc.jmeno, "
             "\"/\", zadost_kredit.dealer) where zadost_kredit.ico = \"123\" and "
             "zadost_kredit.dealer = dealertopc.dealer"));
-    EXPECT_EQ(fx->statements.at(6),
+    EXPECT_EQ(fx->statements.at(9),
               QStringLiteral("drop temporary table if exists _zadost_kredit"));
     EXPECT_EQ(
-        fx->statements.at(7),
+        fx->statements.at(10),
         QStringLiteral(
             "create temporary table _zadost_kredit select ico, prodej01, prodej02, prodej03, "
             "prodej04,\nprodej05, prodej06, prodej07, prodej08, prodej09, prodej10, prodej11, "
@@ -134,16 +144,16 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     sales += QStringLiteral(
         " zadost_kredit.prodejce_min = _zadost_kredit.prodejce\n where zadost_kredit.ico = "
         "\"123\" and zadost_kredit.rok = \"2015\" and zadost_kredit.ico = _zadost_kredit.ico");
-    EXPECT_EQ(fx->statements.at(8), sales);
+    EXPECT_EQ(fx->statements.at(11), sales);
     EXPECT_EQ(
-        fx->statements.at(10),
+        fx->statements.at(13),
         QStringLiteral(
             "create temporary table _zadost_kredit select rok, prod01_cena, prod02_cena, "
             "prod03_cena, prod04_cena,\nprod05_cena, prod06_cena, prod07_cena, prod08_cena, "
             "prod09_cena, prod10_cena,\nprod11_cena, prod12_cena, prod13_cena, prod14_cena,\n"
             "prod15_cena, prod16_cena, prod17_cena, prod18_cena, prod19_cena, prod20_cena\n"
             "from zadost_kredit where\nrok = \"2015\" and prod01_cena <> 0 order by id limit 0,1"));
-    const QStringList copy = fx->statements.at(14).split(u'\n');
+    const QStringList copy = fx->statements.at(17).split(u'\n');
     ASSERT_EQ(copy.size(), 22);
     EXPECT_EQ(copy.at(0), QStringLiteral("update zadost_kredit, _zadost_kredit set"));
     EXPECT_EQ(copy.at(1),
@@ -154,10 +164,10 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
         copy.at(21),
         QStringLiteral(" where zadost_kredit.ico = \"123\" and zadost_kredit.rok = \"2015\" and "
                        "zadost_kredit.rok = _zadost_kredit.rok"));
-    EXPECT_EQ(fx->statements.at(15),
+    EXPECT_EQ(fx->statements.at(18),
               QStringLiteral("drop temporary table if exists _zadost_kredit"));
-    EXPECT_EQ(fx->statements.at(16), kStart);
-    EXPECT_EQ(fx->statements.at(17), sel(QStringLiteral("123"), 2015));
+    EXPECT_EQ(fx->statements.at(21), kStart);
+    EXPECT_EQ(fx->statements.at(22), sel(QStringLiteral("123"), 2015));
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2015"));
     EXPECT_EQ(db().scalar(QStringLiteral(
                   "select concat(kod_par, '|', dealer, '|', posta) from zadost_kredit where "
