@@ -79,14 +79,15 @@ void ChooserWindow::fill(const std::vector<Company> &companies) {
     QList<QTreeWidgetItem *> items;
     items.reserve(int(companies.size()));
     for (const Company &c : companies) {
+        // Newest year first, in the summary and in the year lines: the
+        // clerk usually wants the latest application.
         auto *item =
             new QTreeWidgetItem({c.ico, c.name, c.town, c.years.join(QStringLiteral(", "))});
         item->setData(ColIco, kIcoRole, c.ico);
-        // Newest year first: the clerk usually wants the latest application.
-        for (auto y = c.years.crbegin(); y != c.years.crend(); ++y) {
-            auto *year = new QTreeWidgetItem(item, {QString(), QString(), QString(), *y});
+        for (const QString &y : c.years) {
+            auto *year = new QTreeWidgetItem(item, {QString(), QString(), QString(), y});
             year->setData(ColIco, kIcoRole, c.ico);
-            year->setData(ColIco, kYearRole, *y);
+            year->setData(ColIco, kYearRole, y);
         }
         items.append(item);
     }

@@ -24,7 +24,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
     const ResultSet years = connection.run(
-        QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
+        QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok desc"));
 
     std::vector<Company> list;
     list.reserve(companies.rows.size());

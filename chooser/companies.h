@@ -15,7 +15,7 @@ struct Company {
     QString ico;
     QString name;      // nazevpodni
     QString town;      // posta
-    QStringList years; // ascending
+    QStringList years; // newest first
 };
 
 // Connects the way varnok05 does: the first statement sets the character
@@ -23,7 +23,7 @@ struct Company {
 void openSession(ZConnection &connection);
 
 // Reads the companies of adresar, ordered by name, and the years of their
-// applications in zadost_kredit. Only selects: the chooser never writes.
+// applications in zadost_kredit, newest first. Only selects: the chooser never writes.
 // Throws SqlError.
 std::vector<Company> loadCompanies(ZConnection &connection);
 

@@ -3,8 +3,8 @@
 #include "records/query.h"
 
 #include <QStringList>
-#include <memory>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -99,6 +99,8 @@ protected:
 
 private:
     void buildLayout(); // form1_layout.cpp
+    // The year tabs named by the configuration, the title beside them.
+    void setYearTabs(const QStringList &years);
     void wireHandlers();
 
     QStringList m_args;

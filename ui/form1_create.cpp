@@ -7,11 +7,13 @@
 #include "app/hotkey.h"
 #include "app/inifile.h"
 #include "app/state.h"
+#include "app/yeartabs.h"
 #include "common/error.h"
 #include "ui/guard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QShowEvent>
 #include <QTabBar>
@@ -72,6 +74,13 @@ void TForm1::FormCreate() {
     }
     st.PrintLanguage = QStringLiteral("cj");
     st.DesignRequested = false;
+    // The office's years. A faulty key costs the tabs only: the built-in
+    // ones stay and the connection is still made.
+    try {
+        setYearTabs(readYearTabs(configurationFile(), QDate::currentDate().year()));
+    } catch (const Error &e) {
+        showErrorBox(e.message());
+    }
     readConnectionSettings(configurationFile(), *ZConnection1);
     ZQuery1->sql().clear();
     ZQuery1->sql() << QStringLiteral("set names cp1250");

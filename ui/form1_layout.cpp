@@ -12,6 +12,7 @@
 // keep their placeholders.
 #include "ui/form1.h"
 
+#include "app/yeartabs.h"
 #include "ui/dbdateedit.h"
 #include "ui/dbedit.h"
 #include "ui/dbmemo.h"
@@ -22,6 +23,7 @@
 #include "ui/pagetables.h"
 #include "ui/printbutton.h"
 #include "ui/style.h"
+#include "ui/titlepanel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -32,10 +34,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace varnok {
 
@@ -51,6 +55,12 @@ constexpr int kBottomPanelHeight = 82;
 constexpr int kHeaderHeight = 28; // column headers above a grid
 constexpr int kTotalsHeight = 23; // totals row below a grid
 constexpr int kFieldPadding = 3;  // inside the one-pixel border, as 2 px of padding
+
+constexpr int kTabsLeft = 10;      // the first year tab
+constexpr int kTitleWidth = 450;   // the title panel, at most
+constexpr int kTitleRight = 5;     // from the window's right edge
+constexpr int kTitleAfterTabs = 8; // room between the last tab and the title
+
 constexpr int kButtonWidth = 80, kButtonHeight = 27, kButtonGap = 6, kButtonsRight = 25;
 
 // Creates the widgets of one window and records the captioned ones.
@@ -361,13 +371,13 @@ void TForm1::buildLayout() {
     // A click on a year takes the focus, so a field being edited is left
     // (and stored) before the year changes.
     roky->setFocusPolicy(Qt::ClickFocus);
-    for (const char *year : {"2016", "2017", "2018"})
-        roky->addTab(QString::fromLatin1(year));
+    for (const QString &year : builtInYearTabs())
+        roky->addTab(year);
     roky->setCurrentIndex(0);
-    roky->setGeometry(10, 0, kClientWidth - 10, 24);
+    roky->setGeometry(kTabsLeft, 0, kClientWidth - kTabsLeft, 24);
     anchors->stretchRight(roky, 0);
 
-    suiImagePanel2 = new QLabel(QStringLiteral("2013"), panel);
+    suiImagePanel2 = new TitlePanel(QStringLiteral("2013"), panel);
     suiImagePanel2->setObjectName(QStringLiteral("suiImagePanel2"));
     suiImagePanel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     suiImagePanel2->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -380,8 +390,8 @@ void TForm1::buildLayout() {
         f.setPixelSize(13);
         suiImagePanel2->setFont(f);
     }
-    suiImagePanel2->setGeometry(0, 4, 450, 17);
-    anchors->keepRight(suiImagePanel2, 5);
+    suiImagePanel2->setGeometry(0, 4, kTitleWidth, 17);
+    anchors->keepRight(suiImagePanel2, kTitleRight);
 
     const int buttonsTop = 24 + (kBottomPanelHeight - 24 - kButtonHeight) / 2;
     const auto button = [&](QPushButton *&member, const char *name, const QString &text,
@@ -445,6 +455,26 @@ void TForm1::wireHandlers() {
         if (index >= 0 && index < roky->count())
             guarded([&] { rokyTabActive(index); });
     });
+}
+
+void TForm1::setYearTabs(const QStringList &years) {
+    {
+        // Before the first showing nothing listens yet: the old tabs go
+        // without the tab handler hearing of it.
+        const QSignalBlocker quiet(roky);
+        while (roky->count() > 0)
+            roky->removeTab(roky->count() - 1);
+        for (const QString &year : years)
+            roky->addTab(year);
+        roky->setCurrentIndex(0);
+    }
+    // The title gives way to the tabs: it starts after the last one, and a
+    // name too long for what is left is shortened in the middle.
+    const int tabsEnd = kTabsLeft + roky->tabRect(roky->count() - 1).right() + 1;
+    const int room = kClientWidth - kTitleRight - (tabsEnd + kTitleAfterTabs);
+    const QRect title = suiImagePanel2->geometry();
+    const int width = std::min(kTitleWidth, room);
+    suiImagePanel2->setGeometry(title.right() + 1 - width, title.y(), width, title.height());
 }
 
 void TForm1::setCaption(QObject *control, const QString &caption) {

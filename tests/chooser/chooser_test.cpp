@@ -145,9 +145,11 @@ TEST_F(ChooserTest, ListsCompaniesWithTownAndYearsAndSendsOnlySelects) {
     EXPECT_EQ(agro->text(3), QStringLiteral("2018"));
     QTreeWidgetItem *zd = list->topLevelItem(2);
     EXPECT_EQ(zd->text(1), QStringLiteral("Zemědělské družstvo Příkosice"));
-    EXPECT_EQ(zd->text(3), QStringLiteral("2016, 2017, 2018"));
+    // Newest first, in the summary and in the year lines.
+    EXPECT_EQ(zd->text(3), QStringLiteral("2018, 2017, 2016"));
     ASSERT_EQ(zd->childCount(), 3);
-    EXPECT_EQ(zd->child(0)->text(3), QStringLiteral("2018")); // newest first
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(zd->child(i)->text(3), QString::number(2018 - i));
     EXPECT_EQ(list->topLevelItem(1)->childCount(), 0);
 
     for (const QString &sql : std::as_const(statements)) {
@@ -260,5 +262,6 @@ TEST_F(ChooserTest, F5ReadsTheListAgainKeepingFilterAndCompany) {
     EXPECT_EQ(visibleIcos(*w),
               (QStringList{QStringLiteral("60112484"), QStringLiteral("11111111")}));
     EXPECT_EQ(w->selectedIco(), QStringLiteral("60112484"));
-    EXPECT_EQ(w->list()->topLevelItem(0)->text(3), QStringLiteral("2018, 2019"));
+    EXPECT_EQ(w->list()->topLevelItem(0)->text(3), QStringLiteral("2019, 2018"));
+    EXPECT_EQ(w->list()->topLevelItem(0)->child(0)->text(3), QStringLiteral("2019"));
 }

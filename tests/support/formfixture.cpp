@@ -26,7 +26,7 @@ FormFixture::~FormFixture() {
     QDir::setCurrent(m_oldCurrent);
 }
 
-void FormFixture::writeConfiguration(const QString &extraLines) {
+void FormFixture::writeConfiguration(const QString &extraLines, const QString &otherSections) {
     QFile f(m_dir.path() + QStringLiteral("/varnok05.ini"));
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     const ServerSettings &s = m_db->server();
@@ -35,7 +35,8 @@ void FormFixture::writeConfiguration(const QString &extraLines) {
             "[LogOn]\r\n%6IP=%1\r\nPassword=%2\r\nUser=%3\r\nSQLport=%4\r\nDatabase=%5\r\n")
             .arg(s.host, s.password, s.user)
             .arg(s.port)
-            .arg(m_db->name(), extraLines);
+            .arg(m_db->name(), extraLines) +
+        otherSections;
     f.write(text.toLatin1());
 }
 

@@ -20,8 +20,10 @@ public:
     TestDatabase &db() { return *m_db; }
     QString programDir() const { return m_programDir; }
     // Writes programDir/../varnok05.ini for the test server; extra lines go
-    // into the LogOn section before the server's keys, so they win.
-    void writeConfiguration(const QString &extraLines = QString());
+    // into the LogOn section before the server's keys, so they win; other
+    // sections (with their "[...]" lines) follow the LogOn section.
+    void writeConfiguration(const QString &extraLines = QString(),
+                            const QString &otherSections = QString());
 
     // Creates the window (its start-up handler runs) with these arguments.
     TForm1 &create(const QStringList &args);

@@ -1,5 +1,6 @@
 // Opening, generating and switching the year's application through the
 // real window, with the statements compared as the server receives them.
+#include "app/inifile.h"
 #include "app/state.h"
 #include "records/query.h"
 #include "tests/support/dialogs.h"
@@ -338,4 +339,121 @@ TEST_F(OpenTest, CompanyNumberCannotChangeAStatement) {
     EXPECT_EQ(fx->statements.front(),
               QStringLiteral("select * from zadost_kredit where ico = \"1\\\" or \\\"1\\\"=\\\"1\" "
                              "and rok = \"2013\""));
+}
+
+// The office names its own year tabs in the configuration file.
+
+TEST_F(OpenTest, LastYearsUpToTodayOfferThisYearsApplicationFromLastYears) {
+    const int now = QDate::currentDate().year();
+    fx->writeConfiguration(QString(), QStringLiteral("[Roky]\r\nPoslednich=3\r\n"));
+    addRow(QStringLiteral("123"), now - 1, QStringLiteral("prodej01, prodejce"),
+           QStringLiteral("700, 1100"));
+    addRow(QStringLiteral("123"), now - 3);
+    {
+        DialogAnswerer none({});
+        start({QStringLiteral("123")}); // no year: today's, stepping back to the newest row
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    QTabBar *roky = fx->form().roky;
+    ASSERT_EQ(roky->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(roky->tabText(i), QString::number(now - 2 + i));
+    EXPECT_EQ(fx->statements.mid(0, 4),
+              (QStringList{sel(QStringLiteral("123"), now), sel(QStringLiteral("123"), now - 1),
+                           kStart, sel(QStringLiteral("123"), now - 1)}));
+    EXPECT_EQ(activeTab(), QString::number(now - 1));
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. %1").arg(now - 1));
+
+    DialogAnswerer answers({1});
+    roky->setCurrentIndex(2);
+    EXPECT_EQ(answers.texts,
+              QStringList{QStringLiteral("Vygenerovat větu žádosti pro rok %1?").arg(now)});
+    ZQuery &q = *fx->form().ZQuery1;
+    EXPECT_EQ(q.fieldByName(QStringLiteral("rok")).asInteger(), now);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("prodej01_min")).asInteger(), 700);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("prodejce_min")).asInteger(), 1100);
+    EXPECT_EQ(activeTab(), QString::number(now));
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. %1").arg(now));
+}
+
+TEST_F(OpenTest, ListedYearsStepBackToTheirNewestRowAndDeclinedGenerationReturns) {
+    fx->writeConfiguration(QString(), QStringLiteral("[Roky]\r\nSeznam=2019,2020,2021\r\n"));
+    addRow(QStringLiteral("123"), 2020, QStringLiteral("zavazky"), QStringLiteral("9"));
+    {
+        DialogAnswerer none({});
+        start({QStringLiteral("123"), QStringLiteral("2023")});
+    }
+    EXPECT_EQ(fx->statements.mid(0, 6),
+              (QStringList{sel(QStringLiteral("123"), 2023), sel(QStringLiteral("123"), 2022),
+                           sel(QStringLiteral("123"), 2021), sel(QStringLiteral("123"), 2020),
+                           kStart, sel(QStringLiteral("123"), 2020)}));
+    EXPECT_EQ(activeTab(), QStringLiteral("2020"));
+    fx->statements.clear();
+    DialogAnswerer answers({2});
+    fx->form().roky->setCurrentIndex(2); // 2021, no row: "negenerovat"
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Vygenerovat větu žádosti pro rok 2021?")});
+    EXPECT_EQ(fx->statements,
+              (QStringList{sel(QStringLiteral("123"), 2021), sel(QStringLiteral("123"), 2020),
+                           kStart, sel(QStringLiteral("123"), 2020)}));
+    EXPECT_EQ(activeTab(), QStringLiteral("2020"));
+    EXPECT_EQ(fx->form().ZQuery1->fieldByName(QStringLiteral("zavazky")).asInteger(), 9);
+}
+
+TEST_F(OpenTest, NineListedTabsKeepTheStoredIndexAndLeaveRoomForTheTitle) {
+    fx->writeConfiguration(
+        QString(),
+        QStringLiteral("[Roky]\r\nSeznam=2019,2020,2021,2022,2023,2024,2025,2026,2027\r\n"));
+    addRow(QStringLiteral("123"), 2017);
+    fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+    QTabBar *roky = fx->form().roky;
+    ASSERT_EQ(roky->count(), 9);
+    EXPECT_EQ(roky->tabText(0), QStringLiteral("2019"));
+    EXPECT_EQ(roky->tabText(8), QStringLiteral("2027"));
+    // Index 7 lies outside three tabs but within nine: it is restored, and
+    // 2017 has no tab, so it stays.
+    IniFile(fx->form().windowStateFile())
+        .writeString(QStringLiteral("TForm1"), QStringLiteral("roky_TabIndex"),
+                     QStringLiteral("7"));
+    {
+        DialogAnswerer none({});
+        fx->show();
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    EXPECT_EQ(roky->currentIndex(), 7);
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2017"));
+    QLabel *titlePanel = fx->form().suiImagePanel2;
+    const int lastTabEnd = roky->mapTo(&fx->form(), roky->tabRect(8).topRight()).x();
+    const int titleStart = titlePanel->mapTo(&fx->form(), QPoint(0, 0)).x();
+    EXPECT_LT(lastTabEnd, titleStart);
+    EXPECT_EQ(fx->form().width() - (titleStart + titlePanel->width()), 5);
+    EXPECT_GE(titlePanel->width(), 150) << "room for a short company name and the year";
+    {
+        DialogAnswerer decline({2});
+        roky->setCurrentIndex(3); // 2022, no row: declined
+        EXPECT_EQ(decline.texts.size(), 1);
+        EXPECT_TRUE(fx->form().close());
+    }
+    EXPECT_EQ(IniFile(fx->form().windowStateFile())
+                  .readString(QStringLiteral("TForm1"), QStringLiteral("roky_TabIndex"), QString()),
+              QStringLiteral("3"));
+}
+
+TEST_F(OpenTest, FaultyYearKeyIsReportedAndTheBuiltInTabsStay) {
+    fx->writeConfiguration(QString(), QStringLiteral("[Roky]\r\nPoslednich=12\r\n"));
+    addRow(QStringLiteral("123"), 2017);
+    {
+        DialogAnswerer answers({1});
+        fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("Poslednich=12")))
+            << answers.texts.at(0).toStdString();
+    }
+    QTabBar *roky = fx->form().roky;
+    ASSERT_EQ(roky->count(), 3);
+    EXPECT_EQ(roky->tabText(0), QStringLiteral("2016"));
+    EXPECT_EQ(roky->tabText(2), QStringLiteral("2018"));
+    DialogAnswerer none({});
+    fx->show(); // the connection was made all the same
+    EXPECT_EQ(activeTab(), QStringLiteral("2017"));
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2017"));
 }
