@@ -79,6 +79,8 @@ const QString kSessionQuery =
 const QString kReadCommitted =
     QStringLiteral("set session transaction isolation level read committed");
 
+const QString kLockWaitTimeout = QStringLiteral("set session lock_wait_timeout = 60");
+
 // How long a statement runs before the window shows the wait cursor.
 constexpr int kBusyAfterMs = 300;
 
@@ -131,9 +133,7 @@ bool ZConnection::connected() const {
     return m_handle != nullptr;
 }
 
-void ZConnection::connect() {
-    if (m_handle)
-        return;
+void *ZConnection::openHandle() {
     if (!m_lib)
         m_lib = ClientLibrary::load(libraryNames());
     MYSQL *m = m_lib->init(nullptr);
@@ -164,14 +164,21 @@ void ZConnection::connect() {
                              database.isEmpty() ? nullptr : database.constData(), port, nullptr,
                              CLIENT_FOUND_ROWS)) {
         const QString text = QString::fromUtf8(m_lib->error(m));
+        const int code = int(m_lib->error_no(m));
         m_lib->close(m);
         if (text.isEmpty())
             throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
-        throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), int(m_lib->error_no(m)));
+        throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
     }
-    m_handle = m;
     if (m_lib->get_socket)
         watchSocket(int(m_lib->get_socket(m)), int(timeout));
+    return m;
+}
+
+void ZConnection::connect() {
+    if (m_handle)
+        return;
+    m_handle = openHandle();
     m_sessionPending = true;
     m_readsCommitted = false;
     m_transactionOpen = false;
@@ -192,6 +199,15 @@ void ZConnection::raise() {
     if (isConnectionLoss(code))
         lost(text, code);
     switch (code) {
+    case 1317: // ER_QUERY_INTERRUPTED: only the statement was undone
+        if (m_cancelled)
+            throw SqlError(
+                QStringLiteral("Čekání na databázový server bylo zrušeno a příkaz byl na serveru "
+                               "ukončen.\nNic nebylo ztraceno: hodnoty zůstávají v okně a akci "
+                               "můžete zopakovat.\n\n(SQL chyba: %1)")
+                    .arg(text),
+                code);
+        break;
     case 1205: // ER_LOCK_WAIT_TIMEOUT: only the statement was undone
         throw SqlError(
             QStringLiteral("Záznam právě drží jiný uživatel nebo program a čekání na jeho "
@@ -271,27 +287,95 @@ void ZConnection::configureSession() {
         run(kReadCommitted);
         m_readsCommitted = true;
     }
+    // Every opening leaves a transaction open, so a schema change (ALTER
+    // TABLE) waits for the clerks' transactions, and every statement on
+    // that table queues behind the change, by the server's default for a
+    // day or a year. A minute is longer than any statement of the program
+    // takes; after it the statement fails with the lock wait message and
+    // the values stay in the window. Servers before 5.5 know no such wait.
+    try {
+        run(kLockWaitTimeout);
+    } catch (const SqlError &e) {
+        if (e.code() != 1193) // ER_UNKNOWN_SYSTEM_VARIABLE
+            throw;
+    }
 }
 
 bool ZConnection::execute(const QByteArray &bytes) {
     MYSQL *m = mysql(m_handle);
+    m_cancelled = false;
     if (!m_lib->get_socket)
         return m_lib->real_query(m, bytes.constData(), (unsigned long)bytes.size()) == 0;
     if (m_lib->send_query(m, bytes.constData(), (unsigned long)bytes.size()) != 0)
         return false;
-    // A statement that waits (for a lock, say) shows the wait cursor.
-    bool busy = false;
-    if (m_busy) {
+    // A statement that waits (for a lock, say) shows the wait cursor, and
+    // the wait handler keeps the window alive until the answer begins to
+    // arrive; the library then reads it as usual.
+    bool busy = false, ended = false;
+    if (m_busy || m_wait) {
         pollfd p{int(m_lib->get_socket(m)), POLLIN, 0};
         if (p.fd >= 0 && ::poll(&p, 1, kBusyAfterMs) == 0) {
             busy = true;
-            m_busy(true);
+            if (m_busy)
+                m_busy(true);
+            ended = m_wait && !waitForAnswer(p.fd);
         }
     }
+    struct Idle {
+        ZConnection *c;
+        bool busy;
+        ~Idle() {
+            if (busy && c->m_busy)
+                c->m_busy(false);
+        }
+    } idle{this, busy};
+    if (ended)
+        endRunningStatement();
     const bool ok = m_lib->read_query_result(m) == 0;
-    if (busy)
-        m_busy(false);
+    // Ended too late, the statement has done its work: that stands.
+    m_cancelled = ended && !ok;
     return ok;
+}
+
+bool ZConnection::waitForAnswer(int socket) {
+    m_waiting = true;
+    bool answered = false;
+    try {
+        answered = m_wait(socket, kBusyAfterMs);
+    } catch (...) {
+        answered = false;
+    }
+    m_waiting = false;
+    return answered;
+}
+
+void ZConnection::endRunningStatement() {
+    // The server lets every user end statements of their own sessions.
+    const QByteArray kill =
+        "KILL QUERY " + QByteArray::number(qulonglong(m_lib->thread_id(mysql(m_handle))));
+    if (m_logToStderr)
+        std::fprintf(stderr, "SQL (second connection)> %s\n", kill.constData());
+    QString failure;
+    try {
+        MYSQL *k = static_cast<MYSQL *>(openHandle());
+        if (m_lib->real_query(k, kill.constData(), (unsigned long)kill.size()) != 0)
+            failure = cp1250::decode(QByteArray(m_lib->error(k)));
+        m_lib->close(k);
+    } catch (const SqlError &e) {
+        failure = e.message();
+    }
+    if (failure.isEmpty())
+        return;
+    // The statement cannot be ended: leaving the connection is the only
+    // way to stop waiting. Its transaction goes with it; the next
+    // statement connects again.
+    disconnect();
+    m_lost = true;
+    throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno. Server se nepodařilo "
+                                  "požádat o ukončení příkazu (%1), spojení proto bylo "
+                                  "ukončeno.\nNeuložené hodnoty zůstávají v okně; uložte je "
+                                  "znovu.")
+                       .arg(failure));
 }
 
 void ZConnection::trackTransaction(const QString &sql) {
@@ -302,6 +386,9 @@ void ZConnection::trackTransaction(const QString &sql) {
 }
 
 ResultSet ZConnection::run(const QString &sql) {
+    if (m_waiting)
+        throw SqlError(QStringLiteral("SQL chyba: spojení čeká na odpověď serveru na předchozí "
+                                      "příkaz"));
     if (m_lost)
         reopenAfterLoss();
     notify(sql);

@@ -99,6 +99,20 @@ public:
     // when it has finished.
     void setBusyHandler(std::function<void(bool)> handler) { m_busy = std::move(handler); }
 
+    // Waits for the answer to a statement that has kept the server busy
+    // for `waitedMs` already, so that a window can go on painting meanwhile
+    // (a lock held by another user may last minutes). It gets the
+    // connection's socket and returns true once the socket is readable, or
+    // false when the user wants the statement ended: it is then ended on
+    // the server (KILL QUERY on a second, short connection with the same
+    // settings) and fails with a message that says so. It must not throw
+    // and must not run statements on this connection, which refuses them
+    // meanwhile. Without a handler, or with a client library that does not
+    // hand out its socket, a statement simply blocks: the right thing for
+    // users without a window.
+    using WaitHandler = std::function<bool(int socket, int waitedMs)>;
+    void setWaitHandler(WaitHandler handler) { m_wait = std::move(handler); }
+
     // The id the server gave the last inserted row.
     qulonglong lastInsertId() const;
     // Rows the last statement matched.
@@ -121,7 +135,10 @@ private:
     bool execute(const QByteArray &statement); // false: the server refused it
     ResultSet fetch();
     void configureSession();
-    void reopenAfterLoss(); // throws SqlError
+    void *openHandle();             // a new MYSQL* with this connection's settings; throws SqlError
+    bool waitForAnswer(int socket); // false: the statement was ended on the server
+    void endRunningStatement();     // throws SqlError when the server cannot be told
+    void reopenAfterLoss();         // throws SqlError
     [[noreturn]] void lost(const QString &error, int code);
     void trackTransaction(const QString &sql);
 
@@ -132,6 +149,9 @@ private:
     bool m_transactionOpen = false;
     bool m_lost = false; // the connection broke and is not back yet
     std::function<void(bool)> m_busy;
+    WaitHandler m_wait;
+    bool m_waiting = false;   // a statement's answer is awaited
+    bool m_cancelled = false; // the user ended the last statement
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
     bool m_logToStderr = false;

@@ -10,6 +10,7 @@
 #include "app/yeartabs.h"
 #include "common/error.h"
 #include "ui/guard.h"
+#include "ui/serverwait.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,6 +31,8 @@ TForm1::TForm1(const QStringList &args, const QString &programDir, QWidget *pare
     ZConnection1 = new ZConnection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
     ZConnection1->setBusyHandler(&showBusyCursor);
+    ZConnection1->setWaitHandler(
+        [this](int socket, int waitedMs) { return waitForServer(this, socket, waitedMs); });
     ZQuery1 = new ZQuery(ZConnection1, this);
     ZQuery1->setObjectName(QStringLiteral("ZQuery1"));
     ZQuery1->sql() << QStringLiteral("select * from zadost_kredit");

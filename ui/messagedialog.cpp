@@ -104,7 +104,7 @@ void TMessageDialog::rebuild() {
     m_button1->setFocus();
 }
 
-int TMessageDialog::ShowModal() {
+void TMessageDialog::placeCentred() {
     rebuild();
     adjustSize();
     QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -112,6 +112,16 @@ int TMessageDialog::ShowModal() {
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
     m_result = 2;
+}
+
+void TMessageDialog::Show() {
+    placeCentred();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+int TMessageDialog::ShowModal() {
+    placeCentred();
     shown().push_back(this);
     struct Pop {
         ~Pop() { shown().pop_back(); }

@@ -29,6 +29,9 @@ public:
     Icon IconType = Icon::None;
 
     int ShowModal();
+    // Shows the box modally without waiting for it; the caller's loop goes
+    // on, and finished() tells when the box has been closed.
+    void Show();
 
     // For tests and scripts: the message dialog that is shown modally now,
     // or nullptr.
@@ -43,6 +46,7 @@ protected:
 
 private:
     void rebuild();
+    void placeCentred();
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_button1 = nullptr;

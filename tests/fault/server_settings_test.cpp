@@ -239,12 +239,13 @@ TEST(ServerSettings, AServerRestartedUnderUnsavedEditsTakesThemAtTheNextSave) {
     DialogAnswerer answers({2});
     save(form);
     EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
-    EXPECT_EQ(fx.statements.mid(0, 3),
+    EXPECT_EQ(fx.statements.mid(0, 4),
               (QStringList{QStringLiteral("set names cp1250"),
                            QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
                                           "@@session.binlog_format"),
                            QStringLiteral("set session transaction isolation level read "
-                                          "committed")}));
+                                          "committed"),
+                           QStringLiteral("set session lock_wait_timeout = 60")}));
     EXPECT_EQ(fx.db().scalar(QStringLiteral("select zavazky from zadost_kredit")),
               QStringLiteral("55"));
     EXPECT_FALSE(form.ZQuery1->modified());

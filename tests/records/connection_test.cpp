@@ -102,6 +102,7 @@ TEST(Connection, FirstStatementOpensTheConnectionAndEveryStatementIsHeard) {
                                                  "@@session.binlog_format"),
                                   QStringLiteral("set session transaction isolation level read "
                                                  "committed"),
+                                  QStringLiteral("set session lock_wait_timeout = 60"),
                                   QStringLiteral("select 1\nfrom dual")}));
 }
 
@@ -143,15 +144,16 @@ TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
     }
     // The failed update is not repeated on the new connection, which was
     // set up like the first one.
-    ASSERT_GE(heard.size(), 4);
+    ASSERT_GE(heard.size(), 5);
     EXPECT_TRUE(heard.at(0).startsWith(QStringLiteral("update `zadost_kredit`")));
-    EXPECT_EQ(heard.mid(1, 3),
+    EXPECT_EQ(heard.mid(1, 4),
               (QStringList{QStringLiteral("set names cp1250"),
                            QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
                                           "@@session.binlog_format"),
                            QStringLiteral("set session transaction isolation level read "
-                                          "committed")}));
-    EXPECT_EQ(heard.size(), 4);
+                                          "committed"),
+                           QStringLiteral("set session lock_wait_timeout = 60")}));
+    EXPECT_EQ(heard.size(), 5);
     EXPECT_FALSE(conn.transactionOpen());
     EXPECT_EQ(q.state(), DataSetState::Edit);
     EXPECT_EQ(q.fieldByName(QStringLiteral("zavazky")).asInteger(), 777);

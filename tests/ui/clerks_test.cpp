@@ -6,13 +6,17 @@
 #include "records/query.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
+#include "ui/messagedialog.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -308,4 +312,145 @@ TEST_F(ClerksTest, OrderDataWithoutItsRecordIsReported) {
               QStringLiteral("Firma 123 nemá záznam v objednávkách (adresarbor), částka kreditu "
                              "do objednávek nebyla uložena."));
     EXPECT_EQ(server(QStringLiteral("select count(*) from adresarbor")), QStringLiteral("0"));
+}
+
+TEST_F(ClerksTest, AWaitKeepsTheWindowPaintingAndZrusitEndsItWhileTheLockIsHeld) {
+    struct Case {
+        const char *how;
+        bool escape; // Esc instead of the button
+    };
+    for (const Case c : {Case{"Zrušit", false}, Case{"Esc", true}}) {
+        SCOPED_TRACE(c.how);
+        start();
+        const int id = windowConnectionId();
+        const QByteArray holder =
+            other->run(QStringLiteral("select connection_id()")).rows.front().front();
+        other->run(QStringLiteral("start transaction"));
+        other->run(QStringLiteral("select * from zadost_kredit where rok = 2017 for update"));
+        type("zavazky", QStringLiteral("9"));
+
+        // The user-interface thread goes on: a timer ticks, the window
+        // paints, and the box comes after about a second.
+        int ticks = 0, paints = 0, ticksAtBox = -1;
+        qint64 boxAfterMs = -1;
+        QString boxText, boxButton;
+        QElapsedTimer clock;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            form().update();
+            QWidget *box = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("cekam") && w->isVisible())
+                    box = w;
+            if (!box || boxAfterMs >= 0)
+                return;
+            boxAfterMs = clock.elapsed();
+            ticksAtBox = ticks;
+            auto *dialog = static_cast<TMessageDialog *>(box);
+            boxText = dialog->shownText();
+            boxButton = dialog->button(1)->text();
+            EXPECT_FALSE(dialog->button(2)->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            EXPECT_TRUE(server(QStringLiteral("select info from information_schema.processlist "
+                                              "where id = %1")
+                                   .arg(id))
+                            .startsWith(QStringLiteral("update")))
+                << "the save still waits for the lock";
+            // Clicking into the window meanwhile does nothing.
+            QTest::mouseClick(form().suiButton3, Qt::LeftButton);
+            if (c.escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog->button(1), Qt::LeftButton);
+        });
+        struct PaintCounter : QObject {
+            int *count;
+            explicit PaintCounter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        form().installEventFilter(&counter);
+        tick.start(20);
+        clock.start();
+        {
+            DialogAnswerer answers({});
+            save();
+            tick.stop();
+            form().removeEventFilter(&counter);
+            ASSERT_EQ(answers.texts.size(), 1) << "only the error box";
+            EXPECT_TRUE(answers.texts.at(0).startsWith(
+                QStringLiteral("Čekání na databázový server bylo zrušeno a příkaz byl na serveru "
+                               "ukončen.")))
+                << answers.texts.at(0).toStdString();
+        }
+        EXPECT_EQ(boxText, QStringLiteral("Čekám na databázový server…"));
+        EXPECT_EQ(boxButton, QStringLiteral("Zrušit"));
+        EXPECT_GE(boxAfterMs, 700) << "no box for a short wait";
+        EXPECT_GE(ticksAtBox, 10) << "the timer ran during the wait";
+        EXPECT_GE(paints, 5) << "the window painted during the wait";
+        // The lock is still held, the statement is over, the values stay.
+        EXPECT_EQ(server(QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                        "where trx_mysql_thread_id = %1")
+                             .arg(QString::fromLatin1(holder))),
+                  QStringLiteral("1"));
+        EXPECT_EQ(windowConnectionId(), id) << "the same connection goes on";
+        EXPECT_TRUE(q().modified());
+        EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asString(), QStringLiteral("9"));
+        EXPECT_EQ(column("zavazky"), QStringLiteral("5"));
+
+        other->run(QStringLiteral("commit"));
+        DialogAnswerer again({2});
+        save();
+        EXPECT_EQ(again.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
+        EXPECT_EQ(column("zavazky"), QStringLiteral("9"));
+        EXPECT_FALSE(q().modified());
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 5"));
+        fx->destroy();
+    }
+}
+
+TEST_F(ClerksTest, AGenerationEndedWhileItWaitsLeavesNoRow) {
+    // Another clerk holds the company's older row, which the generation's
+    // dealer update must change.
+    db().exec(QStringLiteral("insert into dealertopc (dealer, jmeno) values ('12', 'Sever')"));
+    db().exec(QStringLiteral("update zadost_kredit set dealer = '12'"));
+    start();
+    other->run(QStringLiteral("start transaction"));
+    other->run(QStringLiteral("select * from zadost_kredit where rok = 2017 for update"));
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("cekam") && w->isVisible())
+                static_cast<TMessageDialog *>(w)->press(1);
+    });
+    cancel.start(20);
+    DialogAnswerer answers({1});
+    selectYear(QStringLiteral("2018"));
+    cancel.stop();
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_TRUE(answers.texts.at(1).startsWith(
+        QStringLiteral("Větu žádosti pro rok 2018 se nepodařilo vygenerovat, nic z ní nezůstalo "
+                       "uloženo.")))
+        << answers.texts.at(1).toStdString();
+    EXPECT_TRUE(answers.texts.at(1).contains(QStringLiteral("Čekání na databázový server bylo "
+                                                            "zrušeno")));
+    other->run(QStringLiteral("commit"));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
+              QStringLiteral("0"));
+    EXPECT_EQ(server(QStringLiteral("select is_free_lock(concat('varnok05/', database(), "
+                                    "'/123/2018'))")),
+              QStringLiteral("1"));
+}
+
+TEST_F(ClerksTest, TheSessionWaitsForATableAtMostAMinute) {
+    start();
+    EXPECT_EQ(form()
+                  .ZConnection1->run(QStringLiteral("select @@session.lock_wait_timeout"))
+                  .rows.front()
+                  .front(),
+              QByteArray("60"));
 }
