@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace varnok::chooser {
 
@@ -19,6 +20,8 @@ enum Column { ColIco, ColName, ColTown, ColYears, ColumnCount };
 // The year of a year's line; empty on a company's line.
 constexpr int kYearRole = Qt::UserRole;
 constexpr int kIcoRole = Qt::UserRole + 1;
+// The index of a company's line in m_lines.
+constexpr int kLineRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -61,6 +64,7 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     layout->addWidget(hint);
 
     connect(m_filter, &QLineEdit::textChanged, this, &ChooserWindow::applyFilter);
+    connect(m_list, &QTreeWidget::itemExpanded, this, &ChooserWindow::addYearLines);
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this] { guarded([this] { startSelected(); }); });
     setFocusProxy(m_filter);
@@ -69,46 +73,91 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     guarded([this] { reload(); });
 }
 
+ChooserWindow::~ChooserWindow() {
+    clearLines();
+}
+
 void ChooserWindow::reload() {
     fill(m_loader());
 }
 
 void ChooserWindow::fill(const std::vector<Company> &companies) {
     const QString ico = selectedIco();
-    m_list->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(int(companies.size()));
+    clearLines();
+    m_lines.reserve(companies.size());
     for (const Company &c : companies) {
         // Newest year first, in the summary and in the year lines: the
         // clerk usually wants the latest application.
         auto *item =
             new QTreeWidgetItem({c.ico, c.name, c.town, c.years.join(QStringLiteral(", "))});
         item->setData(ColIco, kIcoRole, c.ico);
-        for (const QString &y : c.years) {
-            auto *year = new QTreeWidgetItem(item, {QString(), QString(), QString(), y});
-            year->setData(ColIco, kIcoRole, c.ico);
-            year->setData(ColIco, kYearRole, y);
-        }
-        items.append(item);
+        item->setData(ColIco, kLineRole, int(m_lines.size()));
+        item->setChildIndicatorPolicy(c.years.isEmpty() ? QTreeWidgetItem::DontShowIndicator
+                                                        : QTreeWidgetItem::ShowIndicator);
+        m_lines.push_back({item, c.icoKey, c.nameKey, c.years});
     }
-    m_list->addTopLevelItems(items);
     applyFilter(m_filter->text());
-    for (QTreeWidgetItem *item : std::as_const(items)) {
-        if (!ico.isEmpty() && item->text(ColIco) == ico && !item->isHidden()) {
-            m_list->setCurrentItem(item);
+    for (int i = 0; !ico.isEmpty() && i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->text(ColIco) == ico) {
+            m_list->setCurrentItem(m_list->topLevelItem(i));
             break;
         }
     }
 }
 
-void ChooserWindow::applyFilter(const QString &text) {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_list->topLevelItem(i);
-        item->setHidden(!matchesFilter(text, item->text(ColIco), item->text(ColName)));
+void ChooserWindow::addYearLines(QTreeWidgetItem *company) {
+    // A company's year lines are made when it is first unfolded, so that a
+    // list of thousands of companies holds one line for each.
+    if (company->parent() || company->childCount() > 0)
+        return;
+    const Line &line = m_lines.at(std::size_t(company->data(ColIco, kLineRole).toInt()));
+    QList<QTreeWidgetItem *> years;
+    for (const QString &y : line.years) {
+        auto *year = new QTreeWidgetItem({QString(), QString(), QString(), y});
+        year->setData(ColIco, kIcoRole, company->data(ColIco, kIcoRole));
+        year->setData(ColIco, kYearRole, y);
+        years.append(year);
     }
-    QTreeWidgetItem *current = m_list->currentItem();
-    QTreeWidgetItem *top = current && current->parent() ? current->parent() : current;
-    if (!top || top->isHidden())
+    company->addChildren(years);
+}
+
+void ChooserWindow::clearLines() {
+    // The lines the filter left out are not in the list: they are deleted
+    // here, the others with the list's own.
+    m_list->invisibleRootItem()->takeChildren();
+    m_shown.clear();
+    for (const Line &line : m_lines)
+        delete line.item;
+    m_lines.clear();
+}
+
+void ChooserWindow::applyFilter(const QString &text) {
+    // Only the typed text is folded here; the lines' keys were folded when
+    // the list was read. The lines that do not match are taken out of the
+    // list rather than hidden: hiding thousands of lines one by one costs
+    // the view far more than putting the matching ones back at once.
+    const QString key = searchKey(text.trimmed());
+    QList<QTreeWidgetItem *> shown;
+    shown.reserve(int(m_lines.size()));
+    for (const Line &line : m_lines)
+        if (matchesKeys(key, line.icoKey, line.nameKey))
+            shown.append(line.item);
+    if (shown != m_shown) {
+        // The current line stays current when its company stays, and the
+        // company stays unfolded; other companies fold up.
+        QTreeWidgetItem *current = m_list->currentItem();
+        QTreeWidgetItem *top = current && current->parent() ? current->parent() : current;
+        const bool unfolded = top && top->isExpanded();
+        const bool stays = top && shown.contains(top);
+        m_list->invisibleRootItem()->takeChildren();
+        m_list->addTopLevelItems(shown);
+        m_shown = std::move(shown);
+        if (stays) {
+            top->setExpanded(unfolded);
+            m_list->setCurrentItem(current);
+        }
+    }
+    if (!m_list->currentItem())
         selectFirstVisible();
 }
 

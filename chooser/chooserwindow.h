@@ -21,6 +21,7 @@ public:
     // loader reads the companies; it runs now and again on F5.
     ChooserWindow(std::function<std::vector<Company>()> loader, Launcher launcher,
                   QWidget *parent = nullptr);
+    ~ChooserWindow() override;
 
     QLineEdit *filterEdit() const { return m_filter; }
     QTreeWidget *list() const { return m_list; }
@@ -44,8 +45,19 @@ protected:
 
 private:
     void fill(const std::vector<Company> &companies);
+    void clearLines();
+    void addYearLines(QTreeWidgetItem *company);
     void selectFirstVisible();
 
+    // Every company's line with its folded IČO and name, in the list's
+    // order; the list holds those that match the filter (m_shown).
+    struct Line {
+        QTreeWidgetItem *item;
+        QString icoKey, nameKey;
+        QStringList years; // newest first
+    };
+    std::vector<Line> m_lines;
+    QList<QTreeWidgetItem *> m_shown;
     std::function<std::vector<Company>()> m_loader;
     Launcher m_launcher;
     QLineEdit *m_filter;

@@ -1,5 +1,6 @@
 #include "chooser/companies.h"
 
+#include "chooser/searchtext.h"
 #include "common/codepage.h"
 #include "records/connection.h"
 
@@ -30,7 +31,9 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     list.reserve(companies.rows.size());
     QHash<QString, std::size_t> byIco;
     for (const auto &row : companies.rows) {
-        Company c{text(row.at(0)), text(row.at(1)), text(row.at(2)), {}};
+        Company c{text(row.at(0)), text(row.at(1)), text(row.at(2)), {}, {}, {}};
+        c.icoKey = searchKey(c.ico);
+        c.nameKey = searchKey(c.name);
         byIco.insert(c.ico, list.size());
         list.push_back(std::move(c));
     }

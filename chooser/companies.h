@@ -16,6 +16,10 @@ struct Company {
     QString name;      // nazevpodni
     QString town;      // posta
     QStringList years; // newest first
+    // IČO and name as the filter compares them (searchKey), folded once
+    // when the list is read, so that a keystroke only searches.
+    QString icoKey;
+    QString nameKey;
 };
 
 // Connects the way varnok05 does: the first statement sets the character

@@ -16,10 +16,11 @@ QString searchKey(const QString &text) {
 }
 
 bool matchesFilter(const QString &filter, const QString &ico, const QString &name) {
-    const QString needle = searchKey(filter.trimmed());
-    if (needle.isEmpty())
-        return true;
-    return searchKey(ico).contains(needle) || searchKey(name).contains(needle);
+    return matchesKeys(searchKey(filter.trimmed()), searchKey(ico), searchKey(name));
+}
+
+bool matchesKeys(const QString &filterKey, const QString &icoKey, const QString &nameKey) {
+    return filterKey.isEmpty() || icoKey.contains(filterKey) || nameKey.contains(filterKey);
 }
 
 } // namespace varnok::chooser

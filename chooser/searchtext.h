@@ -12,4 +12,8 @@ QString searchKey(const QString &text);
 // its IČO or in its name. An empty filter matches every company.
 bool matchesFilter(const QString &filter, const QString &ico, const QString &name);
 
+// The same on texts folded beforehand: the searchKey of the typed text
+// (trimmed) against those of the IČO and the name.
+bool matchesKeys(const QString &filterKey, const QString &icoKey, const QString &nameKey);
+
 } // namespace varnok::chooser

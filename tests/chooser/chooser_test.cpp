@@ -145,11 +145,16 @@ TEST_F(ChooserTest, ListsCompaniesWithTownAndYearsAndSendsOnlySelects) {
     EXPECT_EQ(agro->text(3), QStringLiteral("2018"));
     QTreeWidgetItem *zd = list->topLevelItem(2);
     EXPECT_EQ(zd->text(1), QStringLiteral("Zemědělské družstvo Příkosice"));
-    // Newest first, in the summary and in the year lines.
+    // Newest first, in the summary and in the year lines (made when the
+    // company is unfolded).
     EXPECT_EQ(zd->text(3), QStringLiteral("2018, 2017, 2016"));
+    EXPECT_EQ(zd->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    zd->setExpanded(true);
     ASSERT_EQ(zd->childCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(zd->child(i)->text(3), QString::number(2018 - i));
+    EXPECT_EQ(list->topLevelItem(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    list->topLevelItem(1)->setExpanded(true);
     EXPECT_EQ(list->topLevelItem(1)->childCount(), 0);
 
     for (const QString &sql : std::as_const(statements)) {
@@ -221,7 +226,9 @@ TEST_F(ChooserTest, EnterAndDoubleClickStartTheProgramInItsDirectory) {
     QFile::remove(out);
 
     // Double click on a year's line: company and year.
-    QTreeWidgetItem *company = w->list()->topLevelItem(2);
+    QTreeWidgetItem *company =
+        w->list()->findItems(QStringLiteral("46345701"), Qt::MatchExactly, 0).value(0);
+    ASSERT_NE(company, nullptr);
     company->setExpanded(true);
     QTreeWidgetItem *year = company->child(1);
     const QRect rect = w->list()->visualItemRect(year);
@@ -263,5 +270,61 @@ TEST_F(ChooserTest, F5ReadsTheListAgainKeepingFilterAndCompany) {
               (QStringList{QStringLiteral("60112484"), QStringLiteral("11111111")}));
     EXPECT_EQ(w->selectedIco(), QStringLiteral("60112484"));
     EXPECT_EQ(w->list()->topLevelItem(0)->text(3), QStringLiteral("2019, 2018"));
+    w->list()->topLevelItem(0)->setExpanded(true);
+    ASSERT_EQ(w->list()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(w->list()->topLevelItem(0)->child(0)->text(3), QStringLiteral("2019"));
+}
+
+TEST_F(ChooserTest, NamesAndNumbersAreFoldedOnceWhenTheListIsRead) {
+    const std::vector<Company> companies = loadCompanies(*connection);
+    ASSERT_EQ(companies.size(), 3u);
+    for (const Company &c : companies) {
+        EXPECT_EQ(c.icoKey, searchKey(c.ico)) << c.ico.toStdString();
+        EXPECT_EQ(c.nameKey, searchKey(c.name)) << c.ico.toStdString();
+    }
+    EXPECT_EQ(companies.at(0).nameKey, QStringLiteral("agro zdar, a.s."));
+    EXPECT_EQ(companies.at(2).nameKey, QStringLiteral("zemedelske druzstvo prikosice"));
+
+    // The keys are those of the list last read: a renamed company is found
+    // by its new name after F5, and no longer by the old one.
+    auto w = window();
+    connection->run(
+        QStringLiteral("update adresar set nazevpodni = 'Statek Řepín' where ico = '25078267'"));
+    type(w->filterEdit(), QStringLiteral("ŘEPÍN"));
+    EXPECT_EQ(visibleIcos(*w), QStringList());
+    QTest::keyClick(w->filterEdit(), Qt::Key_F5);
+    EXPECT_EQ(visibleIcos(*w), QStringList{QStringLiteral("25078267")});
+    w->filterEdit()->clear();
+    type(w->filterEdit(), QStringLiteral("usti"));
+    EXPECT_EQ(visibleIcos(*w), QStringList());
+}
+
+TEST(ChooserSearch, PrefoldedKeysMatchAsTheTypedTextDoes) {
+    const QString ico = QStringLiteral("60112484"), name = QStringLiteral("AGRO Žďár, a.s.");
+    for (const QString &typed :
+         {QStringLiteral("žďár"), QStringLiteral("ZDAR"), QStringLiteral(" Žďár, "),
+          QStringLiteral("agro zdar"), QStringLiteral("0112"), QStringLiteral("zdarr"),
+          QStringLiteral("Ž Ď"), QString()}) {
+        EXPECT_EQ(matchesKeys(searchKey(typed.trimmed()), searchKey(ico), searchKey(name)),
+                  matchesFilter(typed, ico, name))
+            << typed.toStdString();
+    }
+    EXPECT_TRUE(matchesKeys(searchKey(QStringLiteral("ŽĎÁR")), searchKey(ico), searchKey(name)));
+    EXPECT_FALSE(matchesKeys(searchKey(QStringLiteral("brno")), searchKey(ico), searchKey(name)));
+}
+
+TEST_F(ChooserTest, TheUnfoldedCurrentCompanyStaysWhileTypingNarrowsTheList) {
+    auto w = window();
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("s"));
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down);
+    ASSERT_EQ(w->selectedIco(), QStringLiteral("46345701"));
+    QTest::keyClick(w->filterEdit(), Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(w->filterEdit(), Qt::Key_Down); // 2018
+    ASSERT_EQ(w->selectedYear(), QStringLiteral("2018"));
+    QTest::keyClicks(w->filterEdit(), QStringLiteral("ice")); // "sice": only Příkosice
+    EXPECT_EQ(visibleIcos(*w), QStringList{QStringLiteral("46345701")});
+    EXPECT_EQ(w->selectedIco(), QStringLiteral("46345701"));
+    EXPECT_EQ(w->selectedYear(), QStringLiteral("2018"));
+    EXPECT_TRUE(w->list()->topLevelItem(0)->isExpanded());
 }
