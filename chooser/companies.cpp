@@ -25,7 +25,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
     const ResultSet years = connection.run(
-        QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok desc"));
+        QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
 
     std::vector<Company> list;
     list.reserve(companies.rows.size());
@@ -40,7 +40,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     for (const auto &row : years.rows) {
         const auto it = byIco.constFind(text(row.at(0)));
         if (it != byIco.constEnd() && !row.at(1).isNull())
-            list[*it].years.append(text(row.at(1)));
+            list[*it].years.prepend(text(row.at(1))); // newest first
     }
     return list;
 }

@@ -299,6 +299,29 @@ TEST_F(ChooserTest, NamesAndNumbersAreFoldedOnceWhenTheListIsRead) {
     EXPECT_EQ(visibleIcos(*w), QStringList());
 }
 
+TEST(ChooserSearch, CharacterByCharacterFoldingEqualsFoldingTheText) {
+    // The quick path (Latin letters, one character at a time) against the
+    // whole text decomposed and folded, for every character it covers, in
+    // words and with a combining mark after a letter.
+    const auto fold = [](const QString &text) {
+        const QString d = text.normalized(QString::NormalizationForm_D);
+        QString key;
+        for (const QChar c : d)
+            if (c.category() != QChar::Mark_NonSpacing)
+                key.append(c);
+        return key.toCaseFolded();
+    };
+    for (char16_t c = 0; c < 0x250; ++c) {
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("Ž");
+        EXPECT_EQ(searchKey(text), fold(text)) << int(c);
+    }
+    for (const QString &text :
+         {QStringLiteral("Zemědělské družstvo Příkosice"), QStringLiteral("ŘEŽÁBEK Ůžasný ß"),
+          QStringLiteral("Cafe\u0301 Ȑ"), QString::fromUtf16(u"Ca\u0301fe\u0308"),
+          QStringLiteral("Ελλάδα Москва"), QString()})
+        EXPECT_EQ(searchKey(text), fold(text)) << text.toStdString();
+}
+
 TEST(ChooserSearch, PrefoldedKeysMatchAsTheTypedTextDoes) {
     const QString ico = QStringLiteral("60112484"), name = QStringLiteral("AGRO Žďár, a.s.");
     for (const QString &typed :
