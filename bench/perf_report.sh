@@ -65,6 +65,10 @@ prepare_ms=$("$BUILD/bench/print_bench" --benchmark_filter=BM_Prepare$ --benchma
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 verdict() { python3 -c "print('yes' if float('$1') <= float('$2') else 'NO')"; }
+# Sections measured by other means (office_bench) follow a marker line and
+# are kept as they are.
+MARKER='<!-- perf_report.sh keeps everything below this line -->'
+kept=$(sed -n "/^$MARKER\$/,\$p" "$ROOT/bench/RESULTS.md" 2>/dev/null || true)
 cat >"$ROOT/bench/RESULTS.md" <<MD
 # Measured performance
 
@@ -92,4 +96,7 @@ Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | x
 | Preparing both pages (\`print_bench\`) | ${prepare_ms} ms | | |
 | A save: post, commit, start transaction, read the row back (\`records_bench\`) | ${save_ms} ms | | |
 MD
+if [ -n "$kept" ]; then
+  printf '\n%s\n' "$kept" >>"$ROOT/bench/RESULTS.md"
+fi
 cat "$ROOT/bench/RESULTS.md"
