@@ -2,6 +2,7 @@
 
 #include "chooser/searchtext.h"
 #include "ui/guard.h"
+#include "ui/style.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -31,6 +32,8 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     setObjectName(QStringLiteral("Vyber"));
     setWindowTitle(QStringLiteral("Varnok05 - výběr firmy"));
     resize(720, 480);
+    // The main window's colours; its error boxes take them too.
+    applyWindowLook(this);
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("filtr"));

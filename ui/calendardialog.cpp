@@ -1,5 +1,7 @@
 #include "ui/calendardialog.h"
 
+#include "ui/style.h"
+
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -12,7 +14,8 @@ CalendarDialog::CalendarDialog(const QString &title, const QDate &initial, QWidg
     : QDialog(parent), m_calendar(new QCalendarWidget(this)) {
     setObjectName(QStringLiteral("calendarDialog"));
     setWindowTitle(title);
-    setAttribute(Qt::WA_WindowPropagation);
+    // The window's colours, also when its owner does not carry them.
+    applyWindowLook(this);
     m_calendar->setObjectName(QStringLiteral("calendar"));
     m_calendar->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     m_calendar->setFirstDayOfWeek(Qt::Monday);

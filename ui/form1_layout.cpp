@@ -25,6 +25,7 @@
 #include "ui/style.h"
 #include "ui/titlepanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHash>
@@ -113,6 +114,9 @@ public:
     QWidget *page(QTabWidget *control, const char *name, int tag) {
         auto *p = new QWidget;
         p->setObjectName(QString::fromLatin1(name));
+        // The page paints the window's blue over the page control's pane,
+        // which the platform style fills in its own light grey.
+        p->setAutoFillBackground(true);
         control->addTab(p, p->objectName());
         captioned(p, tag);
         return p;
@@ -272,6 +276,25 @@ protected:
     }
 };
 
+// The page tabs are shaded from the window's blue with black captions (the
+// dark blue is the labels'); the year tabs keep the platform's colours.
+void pageTabColours(QTabBar *tabs) {
+    QPalette p = tabs->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Button, look::kBackground);
+    tabs->setPalette(p);
+}
+
+void platformColours(QWidget *w) {
+    const QPalette platform = QApplication::palette();
+    QPalette p;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            p.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                       platform.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+    w->setPalette(p);
+}
+
 TMessageDialog *messageDialog(QWidget *owner, const char *name, const QString &text,
                               const QString &button1, const QString &button2,
                               TMessageDialog::Icon icon) {
@@ -330,6 +353,7 @@ void TForm1::buildLayout() {
     suiPageControl1->setObjectName(QStringLiteral("suiPageControl1"));
     suiPageControl1->setDocumentMode(false);
     suiPageControl1->setUsesScrollButtons(false);
+    pageTabColours(suiPageControl1->tabBar());
     windowLayout->addWidget(suiPageControl1, 1);
 
     b.companyPage(b.page(suiPageControl1, "suiTabSheet1", 20));
@@ -366,6 +390,7 @@ void TForm1::buildLayout() {
     roky = new QTabBar(panel);
     roky->setObjectName(QStringLiteral("roky"));
     roky->setShape(QTabBar::RoundedSouth);
+    platformColours(roky);
     roky->setExpanding(false);
     roky->setDrawBase(true);
     // A click on a year takes the focus, so a field being edited is left

@@ -1,5 +1,7 @@
 #include "ui/messagedialog.h"
 
+#include "ui/style.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,8 +49,9 @@ QPushButton *makeButton(QWidget *parent, const char *name) {
 
 TMessageDialog::TMessageDialog(QWidget *owner) : QDialog(owner) {
     setModal(true);
-    // Follows the owner's font and style sheet like its other windows.
-    setAttribute(Qt::WA_WindowPropagation);
+    // The window's colours, also when the owner does not carry them (an
+    // error before the window exists, the chooser, the designer).
+    applyWindowLook(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 

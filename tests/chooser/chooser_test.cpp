@@ -3,12 +3,14 @@
 #include "chooser/launcher.h"
 #include "chooser/searchtext.h"
 #include "common/error.h"
+#include "tests/support/picture.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +258,18 @@ TEST_F(ChooserTest, NothingStartsWithoutAMatchAndAMissingProgramIsReported) {
         EXPECT_EQ(e.message(),
                   QStringLiteral("Program %1varnok05 nelze spustit.").arg(dir.path() + u'/'));
     }
+}
+
+// The main window's colours: light blue around the list, dark-blue text.
+TEST_F(ChooserTest, DrawsTheWindowsColours) {
+    auto w = window();
+    const test::Picture shot(w.get());
+    EXPECT_COLOUR(shot.own(w.get()), QColor(208, 218, 249), "background");
+    auto *hint = w->findChild<QLabel *>();
+    ASSERT_TRUE(hint);
+    EXPECT_COLOUR(shot.commonest(hint), QColor(208, 218, 249), "hint");
+    EXPECT_TRUE(test::inkOf(shot.darkest(hint), QColor(16, 50, 150), QColor(208, 218, 249)))
+        << "hint";
 }
 
 TEST_F(ChooserTest, F5ReadsTheListAgainKeepingFilterAndCompany) {

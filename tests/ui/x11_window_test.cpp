@@ -154,15 +154,3 @@ TEST(WindowX11, PasteWithNothingOnTheClipboardDoesNothingInEveryTextEditor) {
         fx->destroy();
     }
 }
-
-int main(int argc, char **argv) {
-    if (haveDisplay()) {
-        qputenv("DISPLAY", qgetenv("VARNOK05_TEST_DISPLAY"));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
