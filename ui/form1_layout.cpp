@@ -99,7 +99,10 @@ public:
         edit->setFieldReadOnly(f.flags & pages::ReadOnly);
         edit->setProperty("fieldReadOnly", bool(f.flags & pages::ReadOnly));
         applyFieldLook(edit, f.flags & pages::ReadOnly);
-        edit->setTextMargins(kFieldPadding, 0, kFieldPadding, 0);
+        // The padding comes on top of what the control keeps for itself
+        // (the date edit's calendar button).
+        const QMargins own = edit->textMargins();
+        edit->setTextMargins(own.left() + kFieldPadding, 0, own.right() + kFieldPadding, 0);
         edit->setTabStop(!(f.flags & pages::NoTabStop));
         return edit;
     }

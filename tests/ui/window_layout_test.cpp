@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolButton>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -167,6 +168,21 @@ TEST_F(LayoutTest, MemosAndDateEdit) {
     EXPECT_EQ(d->size(), QSize(87, 21));
     EXPECT_EQ(d->dialogTitle(), QStringLiteral("Datum přiznání kreditu"));
     EXPECT_NE(d->calendarButton(), nullptr);
+}
+
+// The date's text ends before the calendar button: the field's padding
+// comes on top of the room the button keeps.
+TEST_F(LayoutTest, DateTextStopsBeforeTheCalendarButton) {
+    auto *d = control<TDBDateEdit>(QStringLiteral("JvDBDateEdit1"));
+    ASSERT_NE(d, nullptr);
+    QWidget *button = d->calendarButton();
+    focus(d); // laid out once its page is shown
+    EXPECT_GE(d->textMargins().right(), button->width());
+    // The area the field lays its text in ends left of the button.
+    const QRect textArea = d->contentsRect().marginsRemoved(d->textMargins());
+    EXPECT_LT(textArea.right(), button->x());
+    EXPECT_GT(textArea.width(), d->fontMetrics().horizontalAdvance(QStringLiteral("28.12.2017")))
+        << "a whole date fits";
 }
 
 TEST_F(LayoutTest, CaptionedComponentsCarryTheirNumbersInCreationOrder) {
