@@ -7,14 +7,98 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
+#include <cmath>
 #include <vector>
 
 namespace varnok {
 
+// The dialog's text, wrapped at word boundaries or, for a word longer than
+// a line (a long number typed into a field), anywhere; lines beyond the
+// height the screen leaves end in an ellipsis. Its width and height stay
+// within the limits the dialog sets from the screen before it is shown.
+class MessageText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setLimits(int width, int height) {
+        m_maxWidth = qMax(1, width);
+        m_maxHeight = qMax(1, height);
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return laidOut(nullptr); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QSize size = laidOut(nullptr);
+        laidOut(&p, QPoint(0, (height() - size.height()) / 2));
+    }
+
+private:
+    // Lays the text out within the limits; with a painter, draws it at
+    // the offset. Returns the size it takes.
+    QSize laidOut(QPainter *painter, QPoint offset = QPoint()) const {
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(shown, font(), const_cast<MessageText *>(this));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0, widest = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(m_maxWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = qMax(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        // The lines that fit; the last of them ends in an ellipsis when
+        // more text follows.
+        int shownLines = 0;
+        qreal textHeight = 0;
+        while (shownLines < layout.lineCount() &&
+               layout.lineAt(shownLines).rect().bottom() <= m_maxHeight) {
+            textHeight = layout.lineAt(shownLines).rect().bottom();
+            ++shownLines;
+        }
+        if (shownLines == 0 && layout.lineCount() > 0) {
+            shownLines = 1;
+            textHeight = layout.lineAt(0).height();
+        }
+        const bool cut = shownLines < layout.lineCount();
+        if (painter) {
+            for (int i = 0; i < shownLines; ++i) {
+                const QTextLine line = layout.lineAt(i);
+                if (cut && i == shownLines - 1) {
+                    QString rest = shown.mid(line.textStart());
+                    rest.replace(QChar::LineSeparator, u' ');
+                    painter->drawText(
+                        QPointF(offset) + line.position() + QPointF(0, line.ascent()),
+                        fontMetrics().elidedText(rest, Qt::ElideRight, qMin(m_maxWidth, width())));
+                } else {
+                    line.draw(painter, offset);
+                }
+            }
+        }
+        return QSize(qMin(m_maxWidth, int(std::ceil(widest))), int(std::ceil(textHeight)));
+    }
+
+    int m_maxWidth = 1 << 20;
+    int m_maxHeight = 1 << 20;
+};
+
 namespace {
+
+// Room the platform's frame and title bar take around a dialog.
+constexpr int kFrameAllowance = 16, kTitleAllowance = 40;
 
 // The dialogs inside ShowModal, innermost last.
 std::vector<TMessageDialog *> &shown() {
@@ -58,9 +142,8 @@ TMessageDialog::TMessageDialog(QWidget *owner) : QDialog(owner) {
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("icon"));
     m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_text = new QLabel(this);
+    m_text = new MessageText(this);
     m_text->setObjectName(QStringLiteral("text"));
-    m_text->setWordWrap(false);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_button1 = makeButton(this, "button1");
@@ -75,6 +158,7 @@ TMessageDialog::TMessageDialog(QWidget *owner) : QDialog(owner) {
     buttons->addWidget(m_button1);
     buttons->addWidget(m_button2);
     auto *grid = new QGridLayout(this);
+    m_grid = grid;
     grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setContentsMargins(14, 14, 14, 12);
     grid->setHorizontalSpacing(14);
@@ -109,8 +193,21 @@ void TMessageDialog::rebuild() {
 
 void TMessageDialog::placeCentred() {
     rebuild();
-    adjustSize();
     QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // The text takes what the screen leaves beside the icon and
+        // above the buttons, so the whole box and its buttons stay on it.
+        const QRect available = screen->availableGeometry();
+        const QMargins m = m_grid->contentsMargins();
+        const int iconColumn = m_icon->isVisibleTo(this)
+                                   ? m_icon->sizeHint().width() + m_grid->horizontalSpacing()
+                                   : 0;
+        const int buttonsRow = m_button1->sizeHint().height() + m_grid->verticalSpacing();
+        m_text->setLimits(available.width() * 5 / 8 - iconColumn - m.left() - m.right(),
+                          available.height() - kTitleAllowance - kFrameAllowance - buttonsRow -
+                              m.top() - m.bottom());
+    }
+    adjustSize();
     if (screen)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));

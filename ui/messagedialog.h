@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
-class QHBoxLayout;
 
 namespace varnok {
+
+class MessageText;
 
 // The skinned message box of the window (pozor, ulozit, opravdu and the
 // boxes made at run time): caption, text, icon, one or two buttons.
@@ -48,7 +50,8 @@ private:
     void rebuild();
     void placeCentred();
     QLabel *m_icon = nullptr;
-    QLabel *m_text = nullptr;
+    MessageText *m_text = nullptr;
+    QGridLayout *m_grid = nullptr;
     QPushButton *m_button1 = nullptr;
     QPushButton *m_button2 = nullptr;
     int m_result = 2;
