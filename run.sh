@@ -5,7 +5,7 @@
 # server in build/demo-db (schema and demo data are loaded the first time
 # only, so your changes survive), writes build/varnok05.ini and opens the
 # demo company. Extra arguments go to the program after the company number,
-# e.g. ./run.sh 2017 /edit
+# e.g. ./run.sh 2017 /edit or ./run.sh /edit (scripts/program_args.sh).
 set -euo pipefail
 
 DEMO_ICO=46345701
@@ -37,7 +37,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   LAUNCH=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 
+# shellcheck source=scripts/program_args.sh
+. "$ROOT/scripts/program_args.sh"
+program_args "$DEMO_ICO" "$@"
+
 status=0
-"${LAUNCH[@]}" "$PROGRAM" "$DEMO_ICO" "$@" || status=$?
+"${LAUNCH[@]}" "$PROGRAM" "${PROGRAM_ARGS[@]}" || status=$?
 echo "run.sh: the demo database server is still running; stop it with: scripts/db.sh stop build/demo-db" >&2
 exit "$status"

@@ -2,9 +2,11 @@
 // hot key switch and the window-state file.
 #include "app/inifile.h"
 #include "app/state.h"
+#include "records/query.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,13 @@ TEST_F(CreateTest, ConfigurationCases) {
          true,
          offscreen ? "System Error.  Code: 50.\n" : "",
          "cj"},
+        // As run.sh passes "/edit" without a year: the year left empty.
+        {"/edit after an empty year",
+         "",
+         {QStringLiteral("123"), QString(), QStringLiteral("/edit")},
+         true,
+         offscreen ? "System Error.  Code: 50.\n" : "",
+         "cj"},
     };
     for (const Case &c : cases) {
         state() = AppState();
@@ -96,6 +105,24 @@ TEST_F(CreateTest, ConfigurationCases) {
         }
         fx->destroy();
     }
+}
+
+// run.sh's command line for "./run.sh /edit": the company, an empty year
+// and the switch. The current year opens; "/edit" is never the year.
+TEST_F(CreateTest, SwitchAfterAnEmptyYearOpensTheCurrentYear) {
+    const QString year = QString::number(QDate::currentDate().year());
+    fx->db().exec(QStringLiteral(
+                      "insert into zadost_kredit (ico, rok, nazevpodni) values ('123', %1, 'Dvůr')")
+                      .arg(year));
+    state() = AppState();
+    DialogAnswerer answers({1, 1});
+    fx->create({QStringLiteral("123"), QString(), QStringLiteral("/edit")});
+    fx->show();
+    EXPECT_EQ(state().CurrentYear, year);
+    EXPECT_EQ(state().CurrentIco, QStringLiteral("123"));
+    EXPECT_TRUE(fx->form().ZQuery1->active() && !fx->form().ZQuery1->isEmpty());
+    for (const QString &t : answers.texts)
+        EXPECT_FALSE(t.contains(QStringLiteral("valid integer"))) << t.toStdString();
 }
 
 TEST_F(CreateTest, EmptyIpGivesAnEmptyHost) {
