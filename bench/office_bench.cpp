@@ -98,7 +98,7 @@ std::unique_ptr<chooser::ChooserWindow> openChooser(ZConnection &c) {
 // Reading the list alone: both selects, the rows decoded, each name and
 // number folded.
 void BM_ChooserRead(benchmark::State &s) {
-    ZConnection &c = *chooserData().conn;
+    ZConnection &c = *chooserData().conn; // generated before the timing
     for (auto _ : s)
         benchmark::DoNotOptimize(chooser::loadCompanies(c));
 }
@@ -238,8 +238,9 @@ void generation(benchmark::State &s, ScaleData &d, const QString &ico, const QSt
 }
 
 void BM_OpeningDemo(benchmark::State &s) {
+    ZQuery &q = demoData().q; // loaded before the timing
     for (auto _ : s)
-        opening(demoData().q, kDemoIco, QStringLiteral("2017"));
+        opening(q, kDemoIco, QStringLiteral("2017"));
 }
 BENCHMARK(BM_OpeningDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -249,8 +250,9 @@ void BM_GenerationDemo(benchmark::State &s) {
 BENCHMARK(BM_GenerationDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Opening500kWithoutIndexes(benchmark::State &s) {
+    ZQuery &q = scaleData().q; // generated before the timing
     for (auto _ : s)
-        opening(scaleData().q, kIco, QStringLiteral("2017"));
+        opening(q, kIco, QStringLiteral("2017"));
 }
 BENCHMARK(BM_Opening500kWithoutIndexes)
     ->Unit(benchmark::kMillisecond)
@@ -266,10 +268,11 @@ BENCHMARK(BM_Generation500kWithoutIndexes)
     ->Iterations(3);
 
 void BM_Opening500kWithIndexes(benchmark::State &s) {
-    static const bool upgraded = (upgrade(scaleData()), true);
+    static const bool upgraded = (upgrade(scaleData()), true); // before the timing
     (void)upgraded;
+    ZQuery &q = scaleData().q;
     for (auto _ : s)
-        opening(scaleData().q, kIco, QStringLiteral("2017"));
+        opening(q, kIco, QStringLiteral("2017"));
 }
 BENCHMARK(BM_Opening500kWithIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
