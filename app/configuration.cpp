@@ -8,6 +8,20 @@ namespace varnok {
 
 void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     const IniFile ini(iniPath);
+    try {
+        ini.checkReadable();
+    } catch (const Error &e) {
+        // The built-in server is not the office's: nothing connects until
+        // the file can be read.
+        c.SettingsError =
+            QStringLiteral("Nastavení připojení k databázi nelze načíst. %1\nSprávce musí "
+                           "uživateli povolit čtení tohoto souboru (v instalaci z balíčku: "
+                           "přidat jej do skupiny varnok05; uživatel se pak musí odhlásit a "
+                           "znovu přihlásit).")
+                .arg(e.message());
+        throw Error(c.SettingsError);
+    }
+    c.SettingsError.clear();
     const QString section = QStringLiteral("LogOn");
     c.HostName = ini.readString(section, QStringLiteral("IP"), c.HostName);
     c.Password = ini.readString(section, QStringLiteral("Password"), c.Password);

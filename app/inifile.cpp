@@ -2,11 +2,11 @@
 
 #include "common/codepage.h"
 #include "common/error.h"
+#include "common/sharedfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace varnok {
 
@@ -34,7 +34,7 @@ bool isKey(const QString &line, const QString &key, QString *value) {
 }
 
 // Why a file could not be written, in words for the user.
-QString writeFailure(const QString &path, const QSaveFile &file) {
+QString writeFailure(const QString &path, const QString &systemReason) {
     const QFileInfo info(path);
     const QFileInfo dir(info.absolutePath());
     if (info.isDir())
@@ -42,11 +42,22 @@ QString writeFailure(const QString &path, const QSaveFile &file) {
     if (!dir.isDir())
         return QStringLiteral("adresář %1 neexistuje")
             .arg(QDir::toNativeSeparators(dir.filePath()));
-    if (!dir.isWritable())
-        return QStringLiteral("do adresáře %1 nelze zapisovat")
-            .arg(QDir::toNativeSeparators(dir.filePath()));
+    // An existing file may be rewritten in place even where the directory
+    // takes no new file (the installed program directory).
     if (info.exists() && !info.isWritable())
         return QStringLiteral("soubor je jen pro čtení");
+    if (!info.exists() && !dir.isWritable())
+        return QStringLiteral("do adresáře %1 nelze zapisovat")
+            .arg(QDir::toNativeSeparators(dir.filePath()));
+    return QStringLiteral("chyba systému (%1)").arg(systemReason);
+}
+
+// Why an existing file could not be read, in words for the user.
+QString readFailure(const QFileInfo &info, const QFile &file) {
+    if (info.isDir())
+        return QStringLiteral("na jeho místě je adresář");
+    if (file.error() == QFileDevice::PermissionsError || !info.isReadable())
+        return QStringLiteral("chybí právo ke čtení");
     return QStringLiteral("chyba systému (%1)").arg(file.errorString());
 }
 
@@ -56,8 +67,15 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 QStringList IniFile::readLines() const {
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    // Only a file that is not there stands for empty: one that is there
+    // but cannot be read would otherwise pass for missing settings.
+    const QFileInfo info(m_path);
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        if (!info.exists())
+            return {};
+        throw Error(QStringLiteral("Soubor „%1“ nelze přečíst: %2.")
+                        .arg(QDir::toNativeSeparators(m_path), readFailure(info, f)));
+    }
     QString text = cp1250::decode(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
@@ -95,7 +113,8 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
-    QStringList lines = readLines();
+    // A directory in the file's place is a write failure, reported below.
+    QStringList lines = QFileInfo(m_path).isDir() ? QStringList() : readLines();
     const QString entry = key + u'=' + value;
     qsizetype sectionStart = -1, insertAt = -1;
     bool written = false;
@@ -137,10 +156,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     QByteArray bytes;
     if (!cp1250::encode(text, &bytes))
         bytes = cp1250::encodeLossy(text);
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    const QString reason = writeSharedFile(m_path, bytes);
+    if (!reason.isEmpty())
         throw Error(QStringLiteral("Soubor „%1“ nelze zapsat: %2.")
-                        .arg(QDir::toNativeSeparators(m_path), writeFailure(m_path, f)));
+                        .arg(QDir::toNativeSeparators(m_path), writeFailure(m_path, reason)));
 }
 
 } // namespace varnok

@@ -6,7 +6,7 @@
 # the current directory, which the desktop entry sets to the program's
 # directory. So everything goes under one prefix (default /opt/varnok05):
 #
-#   <prefix>/bin/varnok05, varnok05-vyber, zadost.fr3, texty.txt, pdf/
+#   <prefix>/bin/varnok05, varnok05-vyber, varnok05-kontrola, zadost.fr3, texty.txt, pdf/
 #   <prefix>/lib/libvarnok05print.so  (printing, loaded at the first print)
 #   <prefix>/varnok05.ini.example     (copied to varnok05.ini by the package)
 #   <prefix>/sql/create.sql, upgrade.sql, account.sql  (for the administrator)
@@ -38,7 +38,7 @@ set(VARNOK_INSTALL_SOURCES ${PROJECT_SOURCE_DIR}/resources/install)
 set(VARNOK_INSTALL_GENERATED ${PROJECT_BINARY_DIR}/install)
 
 # The desktop entry starts the company chooser, which starts varnok05.
-install(TARGETS varnok05 varnok05-vyber RUNTIME DESTINATION bin)
+install(TARGETS varnok05 varnok05-vyber varnok05-kontrola RUNTIME DESTINATION bin)
 # The program looks for it in ../lib from its own directory.
 install(TARGETS varnok05print LIBRARY DESTINATION lib)
 install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION bin)

@@ -1,7 +1,8 @@
 #include "printing/fileerrors.h"
 
+#include "common/sharedfile.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 namespace varnok::report {
 
@@ -16,19 +17,9 @@ Error cannotCreateFile(const QString &path, const QString &reason) {
 }
 
 void writeFileReplacing(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    // No fallback to writing the target in place: that would destroy the
-    // old file when the directory does not take a temporary one.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreateFile(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString reason = writeSharedFile(path, bytes);
+    if (!reason.isEmpty())
         throw cannotCreateFile(path, reason);
-    }
-    if (!file.commit())
-        throw cannotCreateFile(path, file.errorString());
 }
 
 } // namespace varnok::report

@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/error.h"
 #include "records/clientlibrary.h"
+#include "records/privileges.h"
 
 #include <cstdio>
 #include <netinet/in.h>
@@ -134,6 +135,8 @@ bool ZConnection::connected() const {
 }
 
 void *ZConnection::openHandle() {
+    if (!SettingsError.isEmpty())
+        throw SqlError(SettingsError);
     if (!m_lib)
         m_lib = ClientLibrary::load(libraryNames());
     MYSQL *m = m_lib->init(nullptr);
@@ -192,7 +195,7 @@ void ZConnection::disconnect() {
     m_transactionOpen = false;
 }
 
-void ZConnection::raise() {
+void ZConnection::raise(const QString &sql) {
     MYSQL *m = mysql(m_handle);
     const int code = int(m_lib->error_no(m));
     const QString text = cp1250::decode(QByteArray(m_lib->error(m)));
@@ -226,6 +229,9 @@ void ZConnection::raise() {
     default:
         break;
     }
+    const QString right = missingRightMessage(code, text, sql);
+    if (!right.isEmpty())
+        throw SqlError(right, code);
     if (text.isEmpty())
         throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"), code);
     throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
@@ -267,6 +273,8 @@ void ZConnection::reopenAfterLoss() {
 
 void ZConnection::configureSession() {
     m_sessionPending = false;
+    if (!AdaptSession)
+        return;
     const ResultSet settings = run(kSessionQuery);
     const std::vector<QByteArray> row =
         settings.rows.empty() ? std::vector<QByteArray>(3) : settings.rows.front();
@@ -405,21 +413,21 @@ ResultSet ZConnection::run(const QString &sql) {
             QStringLiteral("SQL chyba: znak „%1“ nelze převést do kódové stránky Windows-1250")
                 .arg(refused));
     if (!execute(bytes))
-        raise();
-    ResultSet result = fetch();
+        raise(sql);
+    ResultSet result = fetch(sql);
     trackTransaction(sql);
     if (m_sessionPending && setNames)
         configureSession();
     return result;
 }
 
-ResultSet ZConnection::fetch() {
+ResultSet ZConnection::fetch(const QString &sql) {
     MYSQL *m = mysql(m_handle);
     ResultSet result;
     if (m_lib->field_count(m) > 0) {
         MYSQL_RES *res = m_lib->store_result(m);
         if (!res)
-            raise();
+            raise(sql);
         const unsigned int n = m_lib->num_fields(res);
         MYSQL_FIELD *fields = m_lib->fetch_fields(res);
         result.columns.reserve(n);

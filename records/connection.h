@@ -64,6 +64,12 @@ public:
     // itself may wait as long as the server lets it: a lock wait ends with
     // the server's own lock wait timeout, never with a dropped connection.
     int TimeoutSeconds = 15;
+    // Why the settings could not be read, when they could not: connecting
+    // then fails with this text rather than trying the built-in server.
+    QString SettingsError;
+    // Off for the administrator's check, which looks at the session's
+    // sql_mode and binary log itself instead of refusing or adapting.
+    bool AdaptSession = true;
 
     bool connected() const;
     void connect();    // throws SqlError
@@ -131,9 +137,9 @@ public:
 
 private:
     void notify(const QString &sql);
-    [[noreturn]] void raise();
+    [[noreturn]] void raise(const QString &sql);
     bool execute(const QByteArray &statement); // false: the server refused it
-    ResultSet fetch();
+    ResultSet fetch(const QString &sql);
     void configureSession();
     void *openHandle();             // a new MYSQL* with this connection's settings; throws SqlError
     bool waitForAnswer(int socket); // false: the statement was ended on the server

@@ -111,13 +111,34 @@ for program in "$BIN/varnok05" "$BIN/varnok05-vyber"; do
 done
 
 # --- the demo data on the test server, the configuration file ---------------
+# The tables from the package's create.sql and, where the server's root is
+# at hand (its socket), the program's account from account.sql: the least
+# rights, a password with Czech letters.
 client -e "DROP DATABASE IF EXISTS $DB_NAME;
   CREATE DATABASE $DB_NAME CHARACTER SET utf8mb4 COLLATE utf8mb4_czech_ci"
-client "$DB_NAME" <"$ROOT/db/schema.sql"
+client "$DB_NAME" <"$DESTROOT$PREFIX/sql/create.sql"
 client "$DB_NAME" <"$ROOT/db/demo.sql"
-printf '[LogOn]\r\nIP=%s\r\nPassword=%s\r\nUser=%s\r\nSQLport=%s\r\nDatabase=%s\r\n' \
-  "${VARNOK05_TEST_HOST:-127.0.0.1}" "$VARNOK05_TEST_PASSWORD" "$VARNOK05_TEST_USER" \
-  "$VARNOK05_TEST_PORT" "$DB_NAME" | iconv -f UTF-8 -t WINDOWS-1250 >"$DESTROOT$PREFIX/varnok05.ini"
+DB_USER=$VARNOK05_TEST_USER
+DB_PASSWORD=$VARNOK05_TEST_PASSWORD
+if [ -n "${VARNOK05_TEST_SOCKET:-}" ]; then
+  DB_USER=varnok_pkg
+  DB_PASSWORD=Křeček
+  DB_HOST=${VARNOK05_TEST_HOST:-127.0.0.1}
+  root_client() {
+    mariadb --no-defaults --protocol=socket --socket="$VARNOK05_TEST_SOCKET" --user=root \
+      --default-character-set=utf8mb4 "$@"
+  }
+  root_client -e "DROP USER IF EXISTS '$DB_USER'@'$DB_HOST'"
+  root_client --init-command="SET @ucet = '$DB_USER', @sit = '$DB_HOST', @heslo = '$DB_PASSWORD'" \
+    "$DB_NAME" <"$DESTROOT$PREFIX/sql/account.sql" >"$WORK/account.log" ||
+    { cat "$WORK/account.log" >&2; fail "account.sql"; }
+fi
+write_configuration() {
+  printf '[LogOn]\r\nIP=%s\r\nPassword=%s\r\nUser=%s\r\nSQLport=%s\r\nDatabase=%s\r\n' \
+    "${VARNOK05_TEST_HOST:-127.0.0.1}" "$DB_PASSWORD" "$DB_USER" \
+    "$VARNOK05_TEST_PORT" "$DB_NAME" | iconv -f UTF-8 -t WINDOWS-1250 >"$DESTROOT$PREFIX/varnok05.ini"
+}
+write_configuration
 
 # --- the chooser starts the program -------------------------------------------
 # Started like the desktop entry does: in the program directory. The
@@ -162,3 +183,188 @@ fi
 xdotool search --name "^${CHOOSER_TITLE}\$" >/dev/null || fail "the chooser closed"
 import -window root "$WORK/screen.png" || true
 log "package $(basename "$DEB") unpacked and running; picture in $WORK/screen.png"
+
+# --- two clerks share the program directory -----------------------------------
+# As on an office machine after "apt install": the package's postinst runs
+# on the unpacked tree (dpkg's DPKG_ROOT), two real accounts in the group
+# varnok05 each save the template in the designer, print and close the
+# window after the other, and a third account outside the group meets the
+# configuration it may not read. Needs root (useradd, runuser).
+for pid in "${PIDS[@]}"; do
+  kill "$pid" 2>/dev/null || true
+done
+PIDS=()
+if [ "$(id -u)" -ne 0 ]; then
+  log "two clerks: skipped (needs root)"
+  exit 0
+fi
+
+CLERKS=(v05ref1 v05ref2)
+STRANGER=v05cizi
+CREATED_GROUP=0
+getent group varnok05 >/dev/null || CREATED_GROUP=1
+cleanup_accounts() {
+  local u
+  for u in "${CLERKS[@]}" "$STRANGER"; do
+    userdel "$u" 2>/dev/null || true
+  done
+  [ "$CREATED_GROUP" = 0 ] || groupdel varnok05 2>/dev/null || true
+  [ -z "${VARNOK05_TEST_SOCKET:-}" ] || root_client -e "DROP USER IF EXISTS '$DB_USER'@'$DB_HOST'" || true
+}
+trap 'cleanup; sleep 0.5; cleanup_accounts' EXIT
+
+# The configuration as the package leaves it (root:varnok05, 640), with the
+# test server filled in.
+rm -f "$DESTROOT$PREFIX/varnok05.ini"
+dpkg-deb -e "$DEB" "$WORK/control"
+DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst"
+write_configuration
+
+mode() { stat -c '%U:%G %a' "$1"; }
+[ "$(mode "$BIN")" = "root:root 755" ] || fail "$PREFIX/bin is $(mode "$BIN")"
+for f in varnok05 varnok05-vyber varnok05-kontrola; do
+  [ "$(mode "$BIN/$f")" = "root:root 755" ] || fail "$f is $(mode "$BIN/$f")"
+done
+for f in varnok05.INI zadost.pdf zadost.fr3 texty.txt; do
+  [ "$(mode "$BIN/$f")" = "root:varnok05 664" ] || fail "$f is $(mode "$BIN/$f")"
+done
+[ "$(mode "$BIN/pdf")" = "root:varnok05 2775" ] || fail "pdf/ is $(mode "$BIN/pdf")"
+[ "$(mode "$DESTROOT$PREFIX/varnok05.ini")" = "root:varnok05 640" ] || fail "varnok05.ini is $(mode "$DESTROOT$PREFIX/varnok05.ini")"
+
+for u in "${CLERKS[@]}" "$STRANGER"; do
+  userdel "$u" 2>/dev/null || true
+  home=$WORK/home/$u
+  mkdir -p "$home/run"
+  if [ "$u" = "$STRANGER" ]; then
+    useradd --no-create-home --home-dir "$home" --shell /bin/sh "$u"
+  else
+    useradd --no-create-home --home-dir "$home" --shell /bin/sh --groups varnok05 "$u"
+  fi
+  chown -R "$u:" "$home"
+  chmod 700 "$home/run"
+done
+
+# Runs a command as a user, in the program directory, with the display.
+as_user() {
+  local u=$1
+  shift
+  (cd "$BIN" && exec runuser -u "$u" -- env -i PATH=/usr/bin:/bin HOME="$WORK/home/$u" USER="$u" \
+    LANG=C.UTF-8 DISPLAY="$VARNOK05_TEST_DISPLAY" XDG_RUNTIME_DIR="$WORK/home/$u/run" \
+    VARNOK05_SQL_LOG=1 "$@")
+}
+
+# The bottom panel's buttons, from the window's right edge.
+click_button() {
+  local win=$1 name=$2 WIDTH HEIGHT X Y SCREEN x
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  case $name in
+    tisk) x=$((WIDTH - 237)) ;;
+    konec) x=$((WIDTH - 65)) ;;
+  esac
+  xdotool mousemove --window "$win" "$x" $((HEIGHT - 30)) click 1
+}
+wait_gone() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    xdotool search --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+no_error_box() {
+  if xdotool search --onlyvisible --name '^Varnok05$' >/dev/null 2>&1; then
+    import -window root "$WORK/error.png" || true
+    fail "$1: an error box is up (see $WORK/error.png)"
+  fi
+}
+
+# Nothing of the programs can be changed by a clerk.
+for attempt in "mv varnok05 varnok05.old" "cp /bin/true varnok05" "touch qt.conf" \
+  "mkdir platforms" "ln -s /tmp zadost.pdf.new" "rm -f zadost.pdf" "touch ../lib/x"; do
+  if as_user "${CLERKS[0]}" sh -c "$attempt" 2>/dev/null; then
+    fail "a clerk could: $attempt"
+  fi
+done
+
+# The check, as a clerk: every requirement met.
+as_user "${CLERKS[0]}" ./varnok05-kontrola >"$WORK/check.log" 2>&1 ||
+  { cat "$WORK/check.log" >&2; fail "varnok05-kontrola as a clerk"; }
+grep -q '^✓ Zápis do adresáře programu' "$WORK/check.log" || { cat "$WORK/check.log" >&2; fail "no directory line"; }
+
+# Outside the group: the configuration is reported, by name and reason.
+status=0
+as_user "$STRANGER" ./varnok05-kontrola >"$WORK/stranger.log" 2>&1 || status=$?
+[ "$status" = 1 ] || { cat "$WORK/stranger.log" >&2; fail "the check passed for a user outside the group"; }
+grep -qF "Nastavení připojení k databázi nelze načíst. Soubor „$DESTROOT$PREFIX/varnok05.ini“ nelze přečíst: chybí právo ke čtení." "$WORK/stranger.log" ||
+  { cat "$WORK/stranger.log" >&2; fail "the unreadable configuration is not reported"; }
+grep -q '^✗ Zápis do adresáře programu' "$WORK/stranger.log" || { cat "$WORK/stranger.log" >&2; fail "the stranger may write"; }
+# The chooser says so in its error box and connects nowhere.
+as_user "$STRANGER" ./varnok05-vyber </dev/null >"$WORK/stranger-chooser.log" 2>&1 &
+STRANGER_PID=$!
+PIDS+=("$STRANGER_PID")
+BOX=$(wait_for_window 'Varnok05') || { cat "$WORK/stranger-chooser.log" >&2; fail "no error box for the stranger"; }
+import -window root "$WORK/stranger.png" || true
+# runuser does not pass the signal on: the chooser's own process ends.
+kill "$(xdotool getwindowpid "$BOX")" 2>/dev/null || true
+wait "$STRANGER_PID" 2>/dev/null || true
+wait_gone '^Varnok05' || fail "the stranger's chooser stays"
+
+clerk_day() {
+  local u=$1 log=$WORK/$1.log main designer preview before
+  # Marks of the previous clerk that each step must replace.
+  printf 'stale\n' >"$BIN/zadost.pdf"
+  printf '[TForm1]\r\nFormVersion=0\r\nroky_TabIndex=9\r\n' >"$BIN/varnok05.INI"
+  before=$(stat -c %y "$BIN/zadost.fr3")
+
+  as_user "$u" ./varnok05 "$DEMO_ICO" 2018 /edit </dev/null >"$log" 2>&1 &
+  PIDS+=($!)
+  main=$(wait_for_window "$MAIN_TITLE") || { cat "$log" >&2; fail "$u: no program window"; }
+  # runuser does not pass a signal on: the cleanup ends the program itself.
+  PIDS+=("$(xdotool getwindowpid "$main")")
+  for ((i = 0; i < 100; i++)); do
+    grep -q '^SQL> start transaction' "$log" && break
+    sleep 0.2
+  done
+  no_error_box "$u: start"
+
+  # The designer: the hot key, "tisk", Ctrl+S saves zadost.fr3.
+  sleep 0.5
+  xdotool key shift+ctrl+F10
+  sleep 0.5
+  click_button "$main" tisk
+  designer=$(wait_for_window 'Návrhář sestavy - .*') || {
+    import -window root "$WORK/$u-designer.png" || true
+    fail "$u: no designer (see $WORK/$u-designer.png)"
+  }
+  xdotool windowfocus --sync "$designer" key ctrl+s
+  sleep 1
+  no_error_box "$u: saving the template"
+  [ "$(stat -c %y "$BIN/zadost.fr3")" != "$before" ] || fail "$u: the template was not saved"
+  xdotool key Escape
+  wait_gone '^Návrhář sestavy' || fail "$u: the designer stays open"
+
+  # The print: zadost.pdf, then the preview.
+  click_button "$main" tisk
+  preview=$(wait_for_window 'Náhled tisku') || {
+    import -window root "$WORK/$u-print.png" || true
+    fail "$u: no preview (see $WORK/$u-print.png)"
+  }
+  no_error_box "$u: printing"
+  head -c 4 "$BIN/zadost.pdf" | grep -q '%PDF' || fail "$u: zadost.pdf was not written"
+  xdotool windowfocus --sync "$preview" key Escape
+  wait_gone '^Náhled tisku$' || fail "$u: the preview stays open"
+
+  # Closing: the window state.
+  click_button "$main" konec
+  wait_gone "^${MAIN_TITLE}\$" || { no_error_box "$u: closing"; fail "$u: the window stays open"; }
+  grep -q 'roky_TabIndex=[0-8]' "$BIN/varnok05.INI" || fail "$u: the window state was not written: $(cat "$BIN/varnok05.INI")"
+
+  for f in varnok05.INI zadost.pdf zadost.fr3; do
+    [ "$(mode "$BIN/$f")" = "root:varnok05 664" ] || fail "$u: $f is now $(mode "$BIN/$f")"
+  done
+  log "$u: template saved, printed, window state written"
+}
+for u in "${CLERKS[@]}" "${CLERKS[0]}"; do
+  clerk_day "$u"
+done
+log "two clerks share $PREFIX/bin"

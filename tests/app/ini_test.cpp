@@ -1,11 +1,17 @@
 #include "app/configuration.h"
 #include "app/inifile.h"
 #include "common/error.h"
+#include "common/sharedfile.h"
 #include "records/connection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnok;
 
@@ -17,6 +23,16 @@ QString write(const QTemporaryDir &dir, const QByteArray &bytes) {
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
     return path;
+}
+
+// The connection settings from a file; the error's text, or "".
+QString readSettings(const QString &path, ZConnection &conn) {
+    try {
+        readConnectionSettings(path, conn);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 QByteArray contents(const QString &path) {
@@ -103,12 +119,7 @@ TEST(Configuration, KeysFallBackOnTheConnectionsValues) {
         if (!c.file.isNull())
             write(dir, c.file), QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
         ZConnection conn;
-        QString error;
-        try {
-            readConnectionSettings(path, conn);
-        } catch (const Error &e) {
-            error = e.message();
-        }
+        const QString error = readSettings(path, conn);
         EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.what;
         EXPECT_EQ(conn.HostName, QString::fromLatin1(c.host)) << c.what;
         EXPECT_EQ(conn.User, QString::fromLatin1(c.user)) << c.what;
@@ -143,4 +154,116 @@ TEST(IniFile, WindowsCodePageRoundTrip) {
         QByteArray("[Posledni]\r\nICO=\x8elu\x9do\x75\xe8k\xfd\r\n[Jine]\r\nX=\x8a\x81\x98\r\n"));
     EXPECT_EQ(ini.readString(QStringLiteral("POSLEDNI"), QStringLiteral("ico"), QString()),
               QStringLiteral("Žluťoučký"));
+}
+
+// A configuration file that is there but cannot be read is reported by
+// name and reason; it never passes for a missing one, whose built-in
+// values would send the clerk to a server of no office.
+TEST(Configuration, AnUnreadableFileIsReportedNotTakenForMissing) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        std::function<QString()> make; // returns the path
+        const char *reason;            // empty: the built-in values, no error
+    };
+    std::vector<Case> cases = {
+        {"missing", [&] { return dir.filePath(QStringLiteral("none.ini")); }, ""},
+        {"directory",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("dir.ini"));
+             QDir().mkpath(path);
+             return path;
+         },
+         "na jeho místě je adresář"},
+    };
+    // root reads any file whatever its mode: only another user sees the
+    // permission (the package test covers that with a real clerk account).
+    if (::geteuid() != 0)
+        cases.push_back({"no read permission",
+                         [&] {
+                             const QString path = write(dir, "[LogOn]\r\nIP=office\r\n");
+                             QFile::setPermissions(path, QFileDevice::WriteOwner);
+                             return path;
+                         },
+                         "chybí právo ke čtení"});
+    for (const Case &c : cases) {
+        const QString path = c.make();
+        ZConnection conn;
+        const QString error = readSettings(path, conn);
+        EXPECT_EQ(conn.HostName, QString::fromLatin1(ZConnection::kDefaultHost)) << c.what;
+        if (*c.reason == '\0') {
+            EXPECT_EQ(error, QString()) << c.what;
+            EXPECT_EQ(conn.SettingsError, QString()) << c.what;
+            continue;
+        }
+        const QString expected =
+            QStringLiteral("Soubor „%1“ nelze přečíst: %2.")
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.reason));
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("Nastavení připojení k databázi nelze načíst. ") + expected))
+            << c.what << ": " << error.toStdString();
+        // Nothing connects to the built-in server: the same message again.
+        QString connectError;
+        try {
+            conn.connect();
+        } catch (const Error &e) {
+            connectError = e.message();
+        }
+        EXPECT_EQ(connectError, error) << c.what;
+        EXPECT_FALSE(conn.connected()) << c.what;
+    }
+}
+
+// The window state is never rewritten from a file that could not be read:
+// its other keys would be lost.
+TEST(IniFile, AnUnreadableFileIsNeitherReadNorRewritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state.INI"));
+    QDir().mkpath(path);
+    IniFile ini(path);
+    EXPECT_THROW(
+        ini.readString(QStringLiteral("TForm1"), QStringLiteral("roky_TabIndex"), QString()),
+        Error);
+    EXPECT_THROW(ini.writeString(QStringLiteral("TForm1"), QStringLiteral("FormVersion"),
+                                 QStringLiteral("0")),
+                 Error);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// A file written into a directory the group may write into is the group's
+// to replace too, whatever the writer's umask; elsewhere it keeps the
+// umask's permissions. A replaced file keeps its own.
+TEST(SharedFile, NewFilesInAGroupDirectoryAreGroupWritable) {
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    struct Case {
+        const char *what;
+        QFileDevice::Permissions dirPermissions;
+        bool groupWritable;
+    };
+    const QFileDevice::Permissions owner =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions group =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    const Case cases[] = {
+        {"shared directory", owner | group, true},
+        {"private directory", owner, false},
+    };
+    for (const Case &c : cases) {
+        const QString sub = dir.filePath(QString::fromLatin1(c.what));
+        QDir().mkpath(sub);
+        QFile::setPermissions(sub, c.dirPermissions);
+        const QString path = sub + QStringLiteral("/varnok05.INI");
+        EXPECT_EQ(writeSharedFile(path, "[TForm1]\r\n"), QString()) << c.what;
+        EXPECT_EQ(bool(QFile::permissions(path) & QFileDevice::WriteGroup), c.groupWritable)
+            << c.what;
+        EXPECT_EQ(contents(path), QByteArray("[TForm1]\r\n")) << c.what;
+        // Replaced: the permissions stay what they are.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+        EXPECT_EQ(writeSharedFile(path, "x"), QString()) << c.what;
+        EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteGroup) << c.what;
+        EXPECT_EQ(contents(path), QByteArray("x")) << c.what;
+    }
+    ::umask(oldMask);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/formfixture.h"
 
 #include "app/state.h"
+#include "common/codepage.h"
 #include "ui/printbutton.h"
 
 #include <QDir>
@@ -8,7 +9,8 @@
 
 namespace varnok::test {
 
-FormFixture::FormFixture() : m_db(std::make_unique<TestDatabase>()) {
+FormFixture::FormFixture(std::unique_ptr<TestDatabase> db)
+    : m_db(db ? std::move(db) : std::make_unique<TestDatabase>()) {
     m_programDir = m_dir.path() + QStringLiteral("/bin/");
     QDir().mkpath(m_programDir);
     // The caption file is read from the current directory.
@@ -37,7 +39,9 @@ void FormFixture::writeConfiguration(const QString &extraLines, const QString &o
             .arg(s.port)
             .arg(m_db->name(), extraLines) +
         otherSections;
-    f.write(text.toLatin1());
+    QByteArray bytes;
+    cp1250::encode(text, &bytes); // the file is Windows-1250, as the program reads it
+    f.write(bytes);
 }
 
 TForm1 &FormFixture::create(const QStringList &args) {

@@ -14,7 +14,8 @@ namespace varnok::test {
 // directory, and every statement the window sends recorded in order.
 class FormFixture {
 public:
-    FormFixture();
+    // On a database of its own, or on the one given.
+    explicit FormFixture(std::unique_ptr<TestDatabase> db = nullptr);
     ~FormFixture();
 
     TestDatabase &db() { return *m_db; }

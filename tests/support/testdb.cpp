@@ -20,7 +20,11 @@ ServerSettings ServerSettings::fromEnvironment() {
     return s;
 }
 
-TestDatabase::TestDatabase(bool withDemo) : m_server(ServerSettings::fromEnvironment()) {
+TestDatabase::TestDatabase(bool withDemo)
+    : TestDatabase(withDemo, QStringLiteral(VARNOK_SCHEMA_SQL)) {}
+
+TestDatabase::TestDatabase(bool withDemo, const QString &schemaFile)
+    : m_server(ServerSettings::fromEnvironment()) {
     if (!m_server.available())
         throw std::runtime_error("no test server: VARNOK05_TEST_PORT is not set (run ./test.sh)");
     static std::atomic<int> counter{0};
@@ -36,7 +40,7 @@ TestDatabase::TestDatabase(bool withDemo) : m_server(ServerSettings::fromEnviron
                      .arg(m_name));
     m_admin->run(QStringLiteral("use %1").arg(m_name));
     m_admin->Database = m_name; // a reconnect comes back to it
-    loadFile(QStringLiteral(VARNOK_SCHEMA_SQL));
+    loadFile(schemaFile);
     if (withDemo)
         loadFile(QStringLiteral(VARNOK_DEMO_SQL));
 }

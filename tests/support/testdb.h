@@ -21,6 +21,8 @@ struct ServerSettings {
 class TestDatabase {
 public:
     explicit TestDatabase(bool withDemo = false);
+    // The tables from another file (the administrator's create.sql).
+    TestDatabase(bool withDemo, const QString &schemaFile);
     ~TestDatabase();
 
     const QString &name() const { return m_name; }

@@ -1,0 +1,494 @@
+#include "check/checks.h"
+
+#include "app/configuration.h"
+#include "common/codepage.h"
+#include "common/error.h"
+#include "records/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <map>
+#include <unistd.h>
+
+namespace varnok::check {
+
+namespace {
+
+const QStringList kTables = {QStringLiteral("zadost_kredit"), QStringLiteral("adresar"),
+                             QStringLiteral("adresarbor"), QStringLiteral("dealertopc")};
+
+QString nn(int row) {
+    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+}
+
+QStringList companyColumns() {
+    return {QStringLiteral("nazevpodni"), QStringLiteral("ulicecislo"), QStringLiteral("posta"),
+            QStringLiteral("psc"),        QStringLiteral("kod_platce"), QStringLiteral("partner"),
+            QStringLiteral("dealer"),     QStringLiteral("telefon"),    QStringLiteral("emailobj")};
+}
+
+QString text(const QByteArray &value) {
+    return cp1250::decode(value);
+}
+
+// The first column of the first row, "" when there is none.
+QString scalar(ZConnection &c, const QString &sql) {
+    const ResultSet r = c.run(sql);
+    return r.rows.empty() || r.rows.front().empty() ? QString() : text(r.rows.front().front());
+}
+
+// A value as a literal between single quotes: the check's statements must
+// also run on a server whose sql_mode reads double quotes as names.
+QString literal(ZConnection &c, const QString &value) {
+    return u'\'' + c.escape(value) + u'\'';
+}
+
+const QString kAccountSql = QStringLiteral("skript account.sql (příručka, část Pro správce)");
+const QString kUpgradeSql =
+    QStringLiteral("spusťte upgrade.sql v databázi programu (příručka, část Pro správce)");
+
+class Checker {
+public:
+    Checker(Report &r, const QString &programDir, const QString &programName)
+        : m_report(r), m_programDir(programDir), m_programName(programName) {
+        m_connection.AdaptSession = false;
+    }
+
+    void run() {
+        if (readConfiguration() && connect()) {
+            version();
+            characterSet();
+            sqlMode();
+            for (const QString &t : kTables)
+                table(t);
+            rights();
+            indexes();
+            binaryLog();
+        } else {
+            m_report.fail(QStringLiteral("Databáze: ostatní kontroly serveru nelze provést "
+                                         "bez spojení."));
+        }
+        directory();
+    }
+
+private:
+    // The account the server matched, as GRANT names it.
+    QString account() {
+        const QString user = scalar(m_connection, QStringLiteral("select current_user()"));
+        const qsizetype at = user.lastIndexOf(u'@');
+        return QStringLiteral("'%1'@'%2'").arg(user.left(at), user.mid(at + 1));
+    }
+    QString server() const {
+        return QStringLiteral("%1:%2")
+            .arg(m_connection.HostName)
+            .arg(m_connection.Port == 0 ? 3306 : m_connection.Port);
+    }
+
+    bool readConfiguration() {
+        const QString path = QDir::cleanPath(m_programDir + QStringLiteral("../varnok05.ini"));
+        const QString shown = QDir::toNativeSeparators(path);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            m_report.fail(
+                QStringLiteral("Konfigurace: soubor %1 neexistuje, program by se připojoval k "
+                               "vestavěnému serveru %2. Zkopírujte do něj varnok05.ini.example "
+                               "a vyplňte IP, SQLport, Database, User a Password.")
+                    .arg(shown, QString::fromLatin1(ZConnection::kDefaultHost)));
+            return false;
+        }
+        try {
+            readConnectionSettings(path, m_connection);
+        } catch (const Error &e) {
+            m_report.fail(QStringLiteral("Konfigurace %1: %2").arg(shown, e.message()));
+            return false;
+        }
+        m_report.pass(QStringLiteral("Konfigurace: %1 (server %2, databáze %3, uživatel %4)")
+                          .arg(shown, server(), m_connection.Database, m_connection.User));
+        return true;
+    }
+
+    bool connect() {
+        try {
+            m_connection.run(QStringLiteral("set names cp1250"));
+            return true;
+        } catch (const SqlError &e) {
+            m_report.fail(QStringLiteral("Spojení se serverem %1 (databáze %2, uživatel %3): %4 "
+                                         "Co dělat: %5")
+                              .arg(server(), m_connection.Database, m_connection.User, e.message(),
+                                   connectAdvice(e.code())));
+            return false;
+        } catch (const Error &e) {
+            m_report.fail(QStringLiteral("Spojení se serverem %1: %2").arg(server(), e.message()));
+            return false;
+        }
+    }
+
+    QString connectAdvice(int code) const {
+        switch (code) {
+        case 2005: // CR_UNKNOWN_HOST
+            return QStringLiteral("opravte IP ve varnok05.ini (jméno serveru neznámé).");
+        case 2002: // CR_CONNECTION_ERROR
+        case 2003: // CR_CONN_HOST_ERROR
+            return QStringLiteral(
+                "server neběží nebo nenaslouchá na síti: v konfiguraci serveru (např. "
+                "/etc/mysql/mariadb.conf.d/50-server.cnf) nastavte bind-address na adresu "
+                "serveru nebo 0.0.0.0 a port (port = 3306), server restartujte a port povolte "
+                "ve firewallu; SQLport ve varnok05.ini musí být týž.");
+        case 1045: { // ER_ACCESS_DENIED_ERROR
+            QString advice =
+                QStringLiteral(
+                    "uživatel, heslo nebo síť účtu (část za @) neodpovídá. Účet založte %1 s @sit "
+                    "pro síť, ze které se referenti připojují.")
+                    .arg(kAccountSql);
+            bool ascii = true;
+            for (QChar ch : m_connection.Password)
+                ascii = ascii && ch.unicode() < 0x80;
+            if (!ascii)
+                advice += QStringLiteral(
+                    " Heslo obsahuje znaky s diakritikou: program je posílá v kódování "
+                    "Windows-1250, účet založený z klienta v UTF-8 příkazem IDENTIFIED BY má "
+                    "heslo uložené jinak. Nastavte heslo skriptem account.sql (ukládá je ve "
+                    "Windows-1250), nebo zvolte heslo bez diakritiky.");
+            return advice;
+        }
+        case 1044: // ER_DBACCESS_DENIED_ERROR
+            return QStringLiteral("účet nemá práva k databázi %1: %2.")
+                .arg(m_connection.Database, kAccountSql);
+        case 1049: // ER_BAD_DB_ERROR
+            return QStringLiteral("databáze %1 neexistuje: založte ji (CREATE DATABASE %1 "
+                                  "CHARACTER SET utf8mb4 COLLATE utf8mb4_czech_ci) a tabulky "
+                                  "skriptem create.sql, nebo opravte Database ve varnok05.ini.")
+                .arg(m_connection.Database);
+        default:
+            return QStringLiteral("viz text chyby výše.");
+        }
+    }
+
+    void version() {
+        const QString v = scalar(m_connection, QStringLiteral("select version()"));
+        const int major = v.section(u'.', 0, 0).toInt();
+        const QString kind = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+                                 ? QStringLiteral("MariaDB")
+                                 : QStringLiteral("MySQL");
+        if (major >= 5)
+            m_report.pass(QStringLiteral("Server %1: %2 %3").arg(server(), kind, v));
+        else
+            m_report.fail(QStringLiteral("Server %1: verze %2 je příliš stará, program potřebuje "
+                                         "MySQL 5 nebo MariaDB.")
+                              .arg(server(), v));
+    }
+
+    void characterSet() {
+        const QString probe = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy");
+        const ResultSet r = m_connection.run(
+            QStringLiteral("select @@character_set_client, @@character_set_connection, "
+                           "@@character_set_results, ") +
+            literal(m_connection, probe) +
+            QStringLiteral(", (select default_character_set_name from "
+                           "information_schema.schemata where schema_name = database())"));
+        const auto &row = r.rows.front();
+        const bool sets = text(row.at(0)) == QLatin1String("cp1250") &&
+                          text(row.at(1)) == QLatin1String("cp1250") &&
+                          text(row.at(2)) == QLatin1String("cp1250");
+        const bool roundTrip = text(row.at(3)) == probe;
+        if (sets && roundTrip)
+            m_report.pass(QStringLiteral("Spojení a znaková sada: cp1250, česká písmena projdou "
+                                         "beze změny (databáze má výchozí sadu %1)")
+                              .arg(text(row.at(4))));
+        else
+            m_report.fail(
+                QStringLiteral("Znaková sada spojení: %1/%2/%3 místo cp1250, text se "
+                               "mění (\"%4\"). Co dělat: server musí znát znakovou "
+                               "sadu cp1250 (MariaDB a MySQL ji mají vestavěnou); "
+                               "zkontrolujte character-set-client-handshake a "
+                               "init_connect v konfiguraci serveru.")
+                    .arg(text(row.at(0)), text(row.at(1)), text(row.at(2)), text(row.at(3))));
+    }
+
+    void sqlMode() {
+        const QString mode = scalar(m_connection, QStringLiteral("select @@session.sql_mode"));
+        if (mode.toUpper().split(u',').contains(QStringLiteral("ANSI_QUOTES")))
+            m_report.fail(QStringLiteral("sql_mode obsahuje ANSI_QUOTES (%1): program píše texty "
+                                         "do uvozovek a žádný jeho příkaz by neprošel. Co dělat: "
+                                         "odeberte ANSI_QUOTES (i ANSI) ze sql_mode v konfiguraci "
+                                         "serveru ([mysqld] sql_mode = ...) a server restartujte.")
+                              .arg(mode));
+        else
+            m_report.pass(QStringLiteral("sql_mode bez ANSI_QUOTES (%1)")
+                              .arg(mode.isEmpty() ? QStringLiteral("prázdný") : mode));
+    }
+
+    void table(const QString &name) {
+        const ResultSet t = m_connection.run(
+            QStringLiteral("select engine, table_type from information_schema.tables where "
+                           "table_schema = database() and table_name = ") +
+            literal(m_connection, name));
+        if (t.rows.empty()) {
+            m_report.fail(
+                QStringLiteral("Tabulka %1: chybí, nebo k ní účet nemá žádné právo. Co dělat: "
+                               "založte ji skriptem create.sql, práva dá %2.")
+                    .arg(name, kAccountSql));
+            return;
+        }
+        const ResultSet cols = m_connection.run(
+            QStringLiteral("select column_name from information_schema.columns where "
+                           "table_schema = database() and table_name = ") +
+            literal(m_connection, name));
+        QSet<QString> present;
+        for (const auto &row : cols.rows)
+            present.insert(text(row.at(0)).toLower());
+        QStringList missing;
+        const QStringList required = requiredColumns(name);
+        for (const QString &c : required)
+            if (!present.contains(c))
+                missing << c;
+        const QString engine = text(t.rows.front().at(0));
+        const bool view = text(t.rows.front().at(1)) == QLatin1String("VIEW");
+        QStringList problems;
+        if (!view && engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+            problems << QStringLiteral("úložiště %1 místo InnoDB (bez transakcí: „rollback“ nic "
+                                       "nevrátí a nepovedené generování nechá půl věty); %2")
+                            .arg(engine, kUpgradeSql);
+        if (!missing.isEmpty())
+            problems << QStringLiteral("chybí sloupce, které program používá: %1 (nebo k nim "
+                                       "účet nemá právo)")
+                            .arg(missing.join(QStringLiteral(", ")));
+        if (problems.isEmpty())
+            m_report.pass(QStringLiteral("Tabulka %1: %2, všech %3 sloupců, které program "
+                                         "používá")
+                              .arg(name, view ? QStringLiteral("pohled") : engine)
+                              .arg(required.size()));
+        else
+            m_report.fail(
+                QStringLiteral("Tabulka %1: %2.").arg(name, problems.join(QStringLiteral("; "))));
+    }
+
+    // A right is tried with a statement of the program's kind that touches
+    // no row.
+    void right(const QString &what, const QString &grant, const QStringList &statements) {
+        try {
+            for (const QString &s : statements)
+                m_connection.run(s);
+            m_report.pass(QStringLiteral("Právo %1").arg(what));
+        } catch (const SqlError &e) {
+            const int code = e.code();
+            if (code != 1142 && code != 1143 && code != 1044 && code != 1227) {
+                // A missing table or column, reported above: not a right.
+                m_report.fail(QStringLiteral("Právo %1 nelze ověřit (%2); nejdřív opravte "
+                                             "tabulky podle řádků výše.")
+                                  .arg(what, e.message()));
+                return;
+            }
+            QString message = e.message();
+            // The program's own message names the right; its advice is
+            // replaced by the statement that grants it.
+            const qsizetype cut = message.indexOf(QStringLiteral("(SQL chyba: "));
+            if (cut >= 0)
+                message = message.mid(cut + 12).chopped(1);
+            else if (message.startsWith(QLatin1String("SQL chyba: ")))
+                message = message.mid(11);
+            m_report.fail(QStringLiteral("Právo %1 chybí (%2). Co dělat: %3, nebo jako "
+                                         "správce: %4")
+                              .arg(what, message, kAccountSql, grant));
+        }
+    }
+
+    void rights() {
+        const QString db = u'`' + m_connection.Database + u'`';
+        const QString to = QStringLiteral(" TO ") + account();
+        const QString company = companyColumns().join(QStringLiteral(", "));
+        right(QStringLiteral("SELECT na zadost_kredit"),
+              QStringLiteral("GRANT SELECT ON %1.zadost_kredit").arg(db) + to,
+              {QStringLiteral("select * from zadost_kredit limit 0")});
+        right(QStringLiteral("SELECT na adresar"),
+              QStringLiteral("GRANT SELECT ON %1.adresar").arg(db) + to,
+              {QStringLiteral("select ico, kodpar, ") + company +
+               QStringLiteral(" from adresar limit 0")});
+        right(QStringLiteral("SELECT na dealertopc"),
+              QStringLiteral("GRANT SELECT ON %1.dealertopc").arg(db) + to,
+              {QStringLiteral("select dealer, jmeno from dealertopc limit 0")});
+        right(QStringLiteral("INSERT do zadost_kredit (generování žádosti)"),
+              QStringLiteral("GRANT INSERT ON %1.zadost_kredit").arg(db) + to,
+              {QStringLiteral("insert into zadost_kredit (ico, kod_par, ") + company +
+               QStringLiteral(", rok) select ico, kodpar, ") + company +
+               QStringLiteral(", 0 from adresar where 1 = 0")});
+        right(QStringLiteral("UPDATE na zadost_kredit (uložení)"),
+              QStringLiteral("GRANT UPDATE ON %1.zadost_kredit").arg(db) + to,
+              {QStringLiteral("update zadost_kredit set ico = ico where 1 = 0")});
+        right(QStringLiteral("UPDATE na sloupci kreditnavi tabulky adresarbor (údaje pro "
+                             "objednávky)"),
+              QStringLiteral("GRANT SELECT (ico, kreditnavi), UPDATE (kreditnavi) ON "
+                             "%1.adresarbor")
+                      .arg(db) +
+                  to,
+              {QStringLiteral("update adresarbor set kreditnavi = 0 where ico = '' and 1 = 0")});
+        right(QStringLiteral("CREATE TEMPORARY TABLES (generování žádosti)"),
+              QStringLiteral("GRANT CREATE TEMPORARY TABLES ON %1.*").arg(db) + to,
+              {QStringLiteral("drop temporary table if exists _zadost_kredit_kontrola"),
+               QStringLiteral("create temporary table _zadost_kredit_kontrola select id, ico, "
+                              "rok from zadost_kredit limit 0"),
+               QStringLiteral("drop temporary table if exists _zadost_kredit_kontrola")});
+    }
+
+    void indexes() {
+        // Per index of zadost_kredit: uniqueness and its columns in order.
+        const ResultSet r = m_connection.run(QStringLiteral(
+            "select index_name, non_unique, seq_in_index, lower(column_name) from "
+            "information_schema.statistics where table_schema = database() and table_name = "
+            "'zadost_kredit' order by index_name, seq_in_index"));
+        struct Index {
+            bool unique = false;
+            QStringList columns;
+        };
+        std::map<QString, Index> byName;
+        for (const auto &row : r.rows) {
+            Index &i = byName[text(row.at(0))];
+            i.unique = text(row.at(1)) == QLatin1String("0");
+            i.columns << text(row.at(3));
+        }
+        bool year = false, lookup = false, unique = false;
+        const QSet<QString> pair{QStringLiteral("ico"), QStringLiteral("rok")};
+        for (const auto &[name, i] : byName) {
+            year = year || i.columns.value(0) == QLatin1String("rok");
+            const QSet<QString> firstTwo{i.columns.value(0), i.columns.value(1)};
+            lookup = lookup || firstTwo == pair;
+            unique = unique || (i.unique && i.columns.size() == 2 && firstTwo == pair);
+        }
+        auto line = [this](bool ok, const QString &what, const QString &why) {
+            if (ok)
+                m_report.pass(what);
+            else
+                m_report.fail(
+                    QStringLiteral("%1 chybí: %2. Co dělat: %3.").arg(what, why, kUpgradeSql));
+        };
+        line(year, QStringLiteral("Index zadost_kredit (rok)"),
+             QStringLiteral("generování nové žádosti čte celý rok"));
+        line(lookup, QStringLiteral("Index zadost_kredit (ico, rok)"),
+             QStringLiteral("otevření žádosti hledá firmu a rok"));
+        line(unique, QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)"),
+             QStringLiteral("dva referenti mohou současně vygenerovat tutéž žádost dvakrát "
+                            "(upgrade.sql vypíše žádosti zadané dvakrát, které je třeba "
+                            "nejdřív sloučit)"));
+    }
+
+    void binaryLog() {
+        const ResultSet r =
+            m_connection.run(QStringLiteral("select @@global.log_bin, @@session.binlog_format"));
+        const auto &row = r.rows.front();
+        const bool on = text(row.at(0)) == QLatin1String("1");
+        const QString format = text(row.at(1)).toUpper();
+        if (!on)
+            m_report.pass(QStringLiteral("Binární log: vypnutý"));
+        else if (format != QLatin1String("STATEMENT"))
+            m_report.pass(QStringLiteral("Binární log: formát %1").arg(format));
+        else
+            m_report.fail(QStringLiteral(
+                "Binární log ve formátu STATEMENT: server pak odmítá zápisy v READ COMMITTED, "
+                "program zůstává v REPEATABLE READ a před otevřením jiného roku končí "
+                "transakci. Co dělat: nastavte binlog_format = MIXED (nebo ROW) v [mysqld] a "
+                "server restartujte."));
+    }
+
+    // The files the program writes beside itself: written in place, so each
+    // must be writable by this user, or creatable in the directory.
+    void directory() {
+        const QString dir = QDir::toNativeSeparators(QDir::cleanPath(m_programDir));
+        QStringList problems;
+        auto writable = [](const QString &path) {
+            return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+        };
+        const bool dirWritable = writable(m_programDir);
+        for (const QString &name : {m_programName + QStringLiteral(".INI"),
+                                    QStringLiteral("zadost.pdf"), QStringLiteral("zadost.fr3")}) {
+            const QString path = m_programDir + name;
+            const QFileInfo info(path);
+            if (info.exists() ? !writable(path) : !dirWritable)
+                problems << (info.exists() ? QStringLiteral("%1 nelze přepsat").arg(name)
+                                           : QStringLiteral("%1 chybí a adresář nedovolí jej "
+                                                            "založit")
+                                                 .arg(name));
+        }
+        const QString pdf = m_programDir + QStringLiteral("pdf");
+        if (QFileInfo(pdf).isDir() ? !writable(pdf) : !dirWritable)
+            problems << QStringLiteral("do adresáře pdf nelze zapisovat");
+        QString who = QStringLiteral("uživatel %1").arg(QString::fromLocal8Bit(qgetenv("USER")));
+        if (::geteuid() == 0)
+            who = QStringLiteral("root, který smí zapisovat všude; spusťte kontrolu i jako "
+                                 "referent: runuser -u <referent> -- %1")
+                      .arg(QDir::toNativeSeparators(
+                          QDir::cleanPath(m_programDir + QStringLiteral("varnok05-kontrola"))));
+        if (problems.isEmpty())
+            m_report.pass(QStringLiteral("Zápis do adresáře programu %1 (%2.INI, zadost.pdf, "
+                                         "zadost.fr3, pdf/) – %3")
+                              .arg(dir, m_programName, who));
+        else
+            m_report.fail(QStringLiteral("Zápis do adresáře programu %1 – %2: %3. Co dělat: "
+                                         "přidejte uživatele do skupiny varnok05 (adduser "
+                                         "<uživatel> varnok05, pak se musí odhlásit a znovu "
+                                         "přihlásit); chybějící soubory založí znovu "
+                                         "dpkg-reconfigure varnok05.")
+                              .arg(dir, who, problems.join(QStringLiteral(", "))));
+    }
+
+    Report &m_report;
+    QString m_programDir, m_programName;
+    ZConnection m_connection;
+};
+
+} // namespace
+
+QString Line::print() const {
+    return (ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + text;
+}
+
+bool Report::allOk() const {
+    for (const Line &l : lines)
+        if (!l.ok)
+            return false;
+    return !lines.empty();
+}
+
+QStringList requiredColumns(const QString &table) {
+    if (table == QLatin1String("adresar"))
+        return QStringList{QStringLiteral("ico"), QStringLiteral("kodpar")} + companyColumns();
+    if (table == QLatin1String("dealertopc"))
+        return {QStringLiteral("dealer"), QStringLiteral("jmeno")};
+    if (table == QLatin1String("adresarbor"))
+        return {QStringLiteral("ico"), QStringLiteral("kreditnavi")};
+    if (table != QLatin1String("zadost_kredit"))
+        return {};
+    QStringList c{QStringLiteral("id"), QStringLiteral("ico"), QStringLiteral("rok"),
+                  QStringLiteral("kod_par")};
+    c += companyColumns();
+    c << QStringLiteral("zem_puda_vlast") << QStringLiteral("zem_puda_najem")
+      << QStringLiteral("zem_puda_celkem") << QStringLiteral("plateb_moralka")
+      << QStringLiteral("financ_situace") << QStringLiteral("dosav_spoluprace");
+    for (int i = 1; i <= 11; ++i)
+        c << QStringLiteral("prodej") + nn(i) << QStringLiteral("prodej%1_min").arg(nn(i));
+    c << QStringLiteral("prodejce") << QStringLiteral("prodejce_min");
+    // The totalled families stop at row 19; yield and price go on to 20.
+    for (int r = 1; r <= 20; ++r) {
+        const QString n = nn(r);
+        c << QStringLiteral("prod%1_nahe").arg(n) << QStringLiteral("prod%1_cena").arg(n);
+        if (r <= 19)
+            c << QStringLiteral("prod%1_hekt").arg(n) << QStringLiteral("prod%1_celk").arg(n)
+              << QStringLiteral("prod%1_suma").arg(n) << QStringLiteral("plan%1_pv").arg(n)
+              << QStringLiteral("plan") + n;
+    }
+    for (const char *name :
+         {"prodce_hekt", "prodce_celk", "prodce_suma",    "plance_pv",  "plance",
+          "zavazky",     "prodej",      "prodej_min",     "pohledavky", "nakup",
+          "nakup_min",   "produkce",    "zadost",         "zadost_min", "zajisteni",
+          "zajisteni2",  "kredit",      "pozn_zajisteni", "pozn_duvod", "priznani"})
+        c << QString::fromLatin1(name);
+    return c;
+}
+
+Report runChecks(const QString &programDir, const QString &programName) {
+    Report report;
+    Checker(report, programDir, programName).run();
+    return report;
+}
+
+} // namespace varnok::check
