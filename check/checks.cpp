@@ -316,6 +316,10 @@ private:
         right(QStringLiteral("UPDATE na zadost_kredit (uložení)"),
               QStringLiteral("GRANT UPDATE ON %1.zadost_kredit").arg(db) + to,
               {QStringLiteral("update zadost_kredit set ico = ico where 1 = 0")});
+        right(QStringLiteral("DELETE na zadost_kredit (nepovedené generování na "
+                             "netransakčních tabulkách)"),
+              QStringLiteral("GRANT DELETE ON %1.zadost_kredit").arg(db) + to,
+              {QStringLiteral("delete from zadost_kredit where 1 = 0")});
         right(QStringLiteral("UPDATE na sloupci kreditnavi tabulky adresarbor (údaje pro "
                              "objednávky)"),
               QStringLiteral("GRANT SELECT (ico, kreditnavi), UPDATE (kreditnavi) ON "

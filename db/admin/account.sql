@@ -3,6 +3,9 @@
 --
 --   zadost_kredit   SELECT, INSERT, UPDATE   (applications: opened,
 --                                             generated, saved)
+--                   DELETE                   (only a failed generation on
+--                                             tables that cannot roll back
+--                                             takes its new row away again)
 --   adresar         SELECT                   (companies: the chooser, the
 --   dealertopc      SELECT                    generation; dealer names)
 --   adresarbor      SELECT (ico, kreditnavi), UPDATE (kreditnavi)
@@ -10,7 +13,7 @@
 --   the database    CREATE TEMPORARY TABLES  (the generation works in a
 --                                             temporary table of its own)
 --
--- Nothing may be deleted, no table created, altered or dropped. Rights the
+-- No other row may be deleted, no table created, altered or dropped. Rights the
 -- account had before are taken away first, so running it again for an
 -- existing account leaves it with these rights only.
 --
@@ -67,7 +70,7 @@ PREPARE acc_stmt FROM @acc_sql;
 EXECUTE acc_stmt;
 DEALLOCATE PREPARE acc_stmt;
 
-SET @acc_sql = IF(@acc_ok, CONCAT('GRANT SELECT, INSERT, UPDATE ON ', @acc_db, '.zadost_kredit TO ', @acc_account), 'DO 0');
+SET @acc_sql = IF(@acc_ok, CONCAT('GRANT SELECT, INSERT, UPDATE, DELETE ON ', @acc_db, '.zadost_kredit TO ', @acc_account), 'DO 0');
 PREPARE acc_stmt FROM @acc_sql;
 EXECUTE acc_stmt;
 DEALLOCATE PREPARE acc_stmt;

@@ -121,7 +121,7 @@ TEST_F(AccountTest, ARefusedRightIsNamed) {
     struct Case {
         const char *what;
         const char *revoke;
-        QString expected; // the start of the error box's text
+        QString expected; // in the error box's text
     };
     const QString db = fx->db().name();
     const QString prefix = QStringLiteral("Databázový účet programu nemá potřebné právo: ");
@@ -152,10 +152,11 @@ TEST_F(AccountTest, ARefusedRightIsNamed) {
             texts = answers.texts;
         }
         QString shown;
+        // The generation puts its own sentence in front.
         for (const QString &t : texts)
-            if (t.startsWith(prefix))
+            if (t.contains(prefix))
                 shown = t;
-        EXPECT_TRUE(shown.startsWith(c.expected)) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(shown.contains(c.expected)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("(SQL chyba: "))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("command denied")) ||
                     shown.contains(QStringLiteral("Access denied")))

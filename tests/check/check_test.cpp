@@ -116,6 +116,7 @@ TEST_F(CheckTest, AServerSetUpByTheGuidePassesEveryLine) {
         QStringLiteral("✓ Právo SELECT na zadost_kredit"),
         QStringLiteral("✓ Právo INSERT do zadost_kredit"),
         QStringLiteral("✓ Právo UPDATE na zadost_kredit"),
+        QStringLiteral("✓ Právo DELETE na zadost_kredit"),
         QStringLiteral("✓ Právo UPDATE na sloupci kreditnavi"),
         QStringLiteral("✓ Právo CREATE TEMPORARY TABLES"),
         QStringLiteral("✓ Index zadost_kredit (rok)"),
