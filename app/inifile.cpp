@@ -73,8 +73,9 @@ QStringList IniFile::readLines() const {
     if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
         if (!info.exists())
             return {};
-        throw Error(QStringLiteral("Soubor „%1“ nelze přečíst: %2.")
-                        .arg(QDir::toNativeSeparators(m_path), readFailure(info, f)));
+        throw Error(
+            QStringLiteral("Soubor „%1“ nelze přečíst: %2.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(m_path)), readFailure(info, f)));
     }
     QString text = cp1250::decode(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
