@@ -1,15 +1,19 @@
 // Message boxes on a small screen: a long text, with or without spaces,
 // wraps, and the box with its buttons stays within the screen. The
 // offscreen platform is given a 1024 x 768 screen by its own main.
+#include "printing/engineerror.h"
+#include "printing/errorbox.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/messagedialog.h"
 #include "ui/pagetables.h"
 #include "ui/stopmessage.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QTimer>
 
 using namespace varnok;
 using namespace varnok::test;
@@ -62,6 +66,36 @@ TEST(MessageFit, LongTextsWrapWithinTheScreen) {
         };
         EXPECT_EQ(box.ShowModal(), 1) << c.what;
         EXPECT_TRUE(seen) << c.what;
+    }
+}
+
+// The report engine's own error box: a long message without blanks (a
+// path, an expression) wraps, and the box with its button stays on the
+// screen.
+TEST(MessageFit, ReportEngineErrorBoxWithinTheScreen) {
+    printing::installEngineErrorBox();
+    const std::vector<QString> messages{QString(700, u'x'), QStringLiteral("chyba ").repeated(300),
+                                        QStringLiteral("/cesta").repeated(100)};
+    for (const QString &message : messages) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            seen = true;
+            const QRect screen = box->screen()->availableGeometry();
+            ASSERT_EQ(screen.width(), kScreenWidth);
+            EXPECT_TRUE(screen.contains(box->frameGeometry()))
+                << "box " << box->frameGeometry().width() << " x " << box->frameGeometry().height();
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            ASSERT_TRUE(ok);
+            EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_TRUE(label);
+            EXPECT_GE(label->height(), 3 * label->fontMetrics().height()) << "wrapped";
+            box->accept();
+        });
+        report::showEngineError(message);
+        EXPECT_TRUE(seen);
     }
 }
 
