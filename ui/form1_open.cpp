@@ -171,6 +171,12 @@ void TForm1::rokyTabActive(int tabIndex) {
         st.CurrentYear = previous;
         // Runs this handler again, nested, for the previous year's tab.
         selectTabOfYear(roky, st.CurrentYear);
+        // A previous year without a tab (an office's tabs need not hold
+        // the year opened at start) has no nested run to reload it: the
+        // declined year left the dataset closed, so the window would show
+        // no row. Reopen that year here; the active tab stays.
+        if (!ZQuery1->active() && st.CurrentYear == previous)
+            otevri_vetu();
     }
     if (ZQuery1->active() && !ZQuery1->isEmpty())
         suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() +

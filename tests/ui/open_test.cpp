@@ -399,6 +399,30 @@ TEST_F(OpenTest, ListedYearsStepBackToTheirNewestRowAndDeclinedGenerationReturns
     EXPECT_EQ(fx->form().ZQuery1->fieldByName(QStringLiteral("zavazky")).asInteger(), 9);
 }
 
+// The year opened at start has no tab: declining another year's
+// generation (or a company missing from the address book) reloads the
+// open year all the same, instead of leaving the window without a row.
+TEST_F(OpenTest, DeclinedYearReturnsToAnOpenYearWithoutATab) {
+    fx->writeConfiguration(QString(), QStringLiteral("[Roky]\r\nSeznam=2022,2023,2024\r\n"));
+    addRow(QStringLiteral("123"), 2018, QStringLiteral("zavazky"), QStringLiteral("7"));
+    {
+        DialogAnswerer none({});
+        start({QStringLiteral("123"), QStringLiteral("2024")});
+    }
+    ASSERT_EQ(state().CurrentYear, QStringLiteral("2018"));
+    fx->statements.clear();
+    DialogAnswerer answers({2});
+    fx->form().roky->setCurrentIndex(fx->form().roky->currentIndex() == 1 ? 2 : 1);
+    EXPECT_EQ(answers.texts.size(), 1);
+    EXPECT_EQ(fx->statements.mid(1), (QStringList{sel(QStringLiteral("123"), 2018), kStart,
+                                                  sel(QStringLiteral("123"), 2018)}));
+    EXPECT_EQ(state().CurrentYear, QStringLiteral("2018"));
+    ASSERT_TRUE(fx->form().ZQuery1->active());
+    ASSERT_FALSE(fx->form().ZQuery1->isEmpty());
+    EXPECT_EQ(fx->form().ZQuery1->fieldByName(QStringLiteral("zavazky")).asInteger(), 7);
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2018"));
+}
+
 TEST_F(OpenTest, NineListedTabsKeepTheStoredIndexAndLeaveRoomForTheTitle) {
     fx->writeConfiguration(
         QString(),
