@@ -278,6 +278,11 @@ no_error_box() {
   fi
 }
 
+# An X server resets when its last client goes, and refuses connections
+# meanwhile: one client stays connected while the programs come and go.
+xdotool search --sync --name '^varnok05-package-test-never$' >/dev/null 2>&1 &
+PIDS+=($!)
+
 # Nothing of the programs can be changed by a clerk.
 for attempt in "mv varnok05 varnok05.old" "cp /bin/true varnok05" "touch qt.conf" \
   "mkdir platforms" "ln -s /tmp zadost.pdf.new" "rm -f zadost.pdf" "touch ../lib/x"; do
