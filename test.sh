@@ -36,11 +36,12 @@ stop_server() {
 }
 
 # Xvfb picks a free display number itself (-displayfd) and writes it once it
-# accepts connections.
+# accepts connections. -noreset: a test starting just as the last client
+# leaves must not meet a display that is resetting.
 start_xvfb() {
   local fdfile=$BUILD/xvfb.display waited=0
   rm -f "$fdfile"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" \
     </dev/null >"$BUILD/xvfb.log" 2>&1 &
   XVFB_PID=$!
   while [ ! -s "$fdfile" ]; do

@@ -114,11 +114,31 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year) {
         runStatement(q, QStringLiteral("commit"));
     } catch (const SqlError &e) {
         bool deleted = false;
+        bool verified = false, kept = false;
         try {
             deleted = undoGeneration(q, ico, year);
+            // A lost connection is taken up again by a new session, whose
+            // rollback undoes nothing and warns of nothing: whatever the old
+            // session wrote to tables that cannot roll back is still there.
+            selectRow(q, ico, year);
+            kept = !q.isEmpty();
+            q.close();
+            verified = true;
         } catch (const SqlError &) {
-            // A lost connection took the transaction with it.
         }
+        if (!verified || kept)
+            throw SqlError(
+                QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat.\n\n%2\n\n%3")
+                    .arg(year, e.message(),
+                         kept ? QStringLiteral("Věta žádosti tohoto roku v databázi je a může být "
+                                               "neúplná (tabulky nejsou transakční, nebo ji "
+                                               "mezitím vytvořil jiný uživatel). Otevřete rok "
+                                               "znovu a zkontrolujte ho; tabulky by měl správce "
+                                               "převést na InnoDB.")
+                              : QStringLiteral("Spojení se serverem se přerušilo a nedalo se "
+                                               "ověřit, zda z věty nic nezůstalo. Otevřete rok "
+                                               "znovu a zkontrolujte ho.")),
+                e.code());
         throw SqlError(QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat, nic "
                                       "z ní nezůstalo uloženo.\n\n%2%3")
                            .arg(year, e.message(), deleted ? kNotTransactional : QString()),

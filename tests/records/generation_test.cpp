@@ -128,6 +128,56 @@ TEST_F(GenerationTest, AStatementFailingMidwayLeavesNoRowAndFreesTheLock) {
     }
 }
 
+// The connection is killed while the generation waits after its insert:
+// on tables that cannot roll back the half row stays, and the message
+// must not say that nothing was kept.
+TEST_F(GenerationTest, AConnectionLostMidwayIsNotReportedAsNothingKept) {
+    std::unique_ptr<ZConnection> holder = db->connect();
+    for (const char *engine : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(engine);
+        db->exec(
+            QStringLiteral("alter table zadost_kredit engine = %1").arg(QLatin1String(engine)));
+        holder->run(QStringLiteral("lock tables dealertopc write"));
+        Clerk clerk(*db);
+        clerk.query.sql().clear();
+        clerk.query.sql() << QStringLiteral("select connection_id()");
+        clerk.query.open();
+        const QString id = clerk.query.field(0).asString();
+        clerk.query.close();
+        std::thread killer([&] {
+            // Until the clerk waits for the dealer table, after its insert.
+            std::unique_ptr<ZConnection> admin = db->connect();
+            ZQuery probe(admin.get());
+            for (int i = 0; i < 200; ++i) {
+                probe.sql().clear();
+                probe.sql() << QStringLiteral("select count(*) from information_schema.processlist "
+                                              "where id = %1 and state like '%%lock%%'")
+                                   .arg(id);
+                probe.open();
+                const bool waiting = probe.field(0).asInteger() > 0;
+                probe.close();
+                if (waiting)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            admin->run(QStringLiteral("kill connection %1").arg(id));
+        });
+        QString message;
+        try {
+            clerk.generate(QStringLiteral("2018"));
+        } catch (const SqlError &e) {
+            message = e.message();
+        }
+        killer.join();
+        holder->run(QStringLiteral("unlock tables"));
+        const bool kept = rows(2018) != QStringLiteral("0");
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_EQ(message.contains(QStringLiteral("nic z ní nezůstalo uloženo")), !kept)
+            << message.toStdString();
+        db->exec(QStringLiteral("delete from zadost_kredit where rok = 2018"));
+    }
+}
+
 TEST_F(GenerationTest, ACompanyListedTwiceOrNotAtAllGetsNoRow) {
     db->exec(QStringLiteral("alter table adresar drop primary key"));
     db->exec(QStringLiteral("insert into adresar (ico, nazevpodni) values ('123', 'Podruhé')"));
