@@ -1,11 +1,17 @@
-// Pictures of the main window for judging its look: opens the real window
-// offscreen on a company and year, grabs each of the four pages and the
-// warning dialog into PNG files; with the caption file present also the
-// print preview of the application and the company chooser. Message boxes that come up on the way
-// (a missing caption file, for instance) are answered with button 1 and
-// their text is printed.
+// Pictures of the main window for judging its look and for the guide:
+// opens the real window on a company and year at its largest size, takes
+// each of the four pages and the warning dialog into PNG files; with the
+// caption file present also the print preview, the company chooser, the
+// question of a save that meets another clerk's save of the same field,
+// and the box shown while the server keeps a save waiting for a lock.
+// Message boxes that come up on the way (a missing caption file, for
+// instance) are answered with button 1 and their text is printed.
 //
 //   ui_screenshots <output dir> <file prefix> <program dir> <ico> <year>
+//
+// On a real X server with a window manager (QT_QPA_PLATFORM=xcb) each
+// picture is taken from the screen with the window's frame and title bar;
+// offscreen, the window's own contents.
 //
 // The program directory holds nothing; its parent holds varnok05.ini. The
 // caption file is read from the current directory, as by the program.
@@ -17,9 +23,14 @@
 #include "ui/form1.h"
 #include "ui/messagedialog.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -32,18 +43,34 @@ using namespace varnok;
 
 namespace {
 
+// Lets the window system place, frame and paint what was just shown.
+void settle(int ms = 0) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (clock.elapsed() < ms);
+}
+
+bool onScreen() {
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+QPixmap picture(QWidget *w) {
+    if (!onScreen())
+        return w->grab();
+    settle(300);
+    const QRect frame = w->frameGeometry();
+    return w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 bool save(QWidget *w, const QString &path) {
-    if (!w->grab().save(path)) {
+    if (!picture(w).save(path)) {
         std::fprintf(stderr, "ui_screenshots: cannot write %s\n", qPrintable(path));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
     return true;
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -79,6 +106,11 @@ int main(int argc, char **argv) {
     form.show();
     settle();
     answerer.stop();
+    if (onScreen())
+        form.move(20, 20);
+    // The largest window the user can make shows every page whole.
+    form.resize(form.maximumSize());
+    settle(200);
 
     bool ok = true;
     for (int page = 0; page < 4; ++page) {
@@ -86,17 +118,18 @@ int main(int argc, char **argv) {
         settle();
         ok &= save(&form, QStringLiteral("%1/%2-page%3.png").arg(out, prefix).arg(page + 1));
     }
-    // The end of the credit page: the notes and the date of granting.
+    // The start size: the end of the credit page, the notes and the date
+    // of granting, scrolled into view.
+    form.resize(form.minimumSizeHint().expandedTo(QSize(636, 437)));
+    settle(200);
     if (auto *credit = form.findChild<QScrollArea *>(QStringLiteral("JvScrollBox3"))) {
         credit->verticalScrollBar()->setValue(credit->verticalScrollBar()->maximum());
         settle();
         ok &= save(&form, QStringLiteral("%1/%2-page4-end.png").arg(out, prefix));
+        credit->verticalScrollBar()->setValue(0);
     }
-    // The largest window the user can make.
     form.suiPageControl1->setCurrentIndex(2);
-    form.resize(form.maximumSize());
     settle();
-    ok &= save(&form, QStringLiteral("%1/%2-largest.png").arg(out, prefix));
 
     QTimer::singleShot(50, [&] {
         if (TMessageDialog *d = TMessageDialog::active()) {
@@ -111,7 +144,6 @@ int main(int argc, char **argv) {
         return ok ? 0 : 1;
 
     // The print preview of the open application.
-    form.resize(form.minimumSizeHint().expandedTo(QSize(636, 437)));
     QTimer::singleShot(50, [&] {
         auto *preview = qobject_cast<printing::PreviewWindow *>(QApplication::activeModalWidget());
         if (!preview) {
@@ -119,7 +151,7 @@ int main(int argc, char **argv) {
             ok = false;
             return;
         }
-        preview->resize(900, 760);
+        preview->resize(900, 700);
         preview->zoomPageWidth();
         settle();
         ok &= save(preview, QStringLiteral("%1/%2-preview.png").arg(out, prefix));
@@ -132,16 +164,93 @@ int main(int argc, char **argv) {
     ZConnection connection;
     readConnectionSettings(programDir + QStringLiteral("../varnok05.ini"), connection);
     chooser::openSession(connection);
-    chooser::ChooserWindow chooserWindow([&] { return chooser::loadCompanies(connection); },
-                                         chooser::Launcher(programDir));
-    chooserWindow.resize(720, 360);
-    chooserWindow.show();
-    settle();
-    ok &= save(&chooserWindow, QStringLiteral("%1/%2-chooser.png").arg(out, prefix));
-    chooserWindow.filterEdit()->setText(QStringLiteral("zdar"));
-    if (QTreeWidgetItem *item = chooserWindow.list()->currentItem())
-        item->setExpanded(true);
-    settle();
-    ok &= save(&chooserWindow, QStringLiteral("%1/%2-chooser-filter.png").arg(out, prefix));
+    {
+        chooser::ChooserWindow chooserWindow([&] { return chooser::loadCompanies(connection); },
+                                             chooser::Launcher(programDir));
+        chooserWindow.resize(720, 360);
+        chooserWindow.show();
+        if (onScreen())
+            chooserWindow.move(20, 20);
+        settle();
+        ok &= save(&chooserWindow, QStringLiteral("%1/%2-chooser.png").arg(out, prefix));
+        chooserWindow.filterEdit()->setText(QStringLiteral("zdar"));
+        if (QTreeWidgetItem *item = chooserWindow.list()->currentItem())
+            item->setExpanded(true);
+        settle();
+        ok &= save(&chooserWindow, QStringLiteral("%1/%2-chooser-filter.png").arg(out, prefix));
+    }
+
+    // Another clerk (a second session) saves the area of the first crop
+    // while this window changes it too: the save asks.
+    const QString row =
+        QStringLiteral(" where ico = \"%1\" and rok = %2").arg(args.at(4), args.at(5));
+    ZQuery &q = *form.ZQuery1;
+    connection.run(QStringLiteral("update zadost_kredit set prod01_hekt = prod01_hekt + 7") + row);
+    connection.run(QStringLiteral("commit"));
+    q.edit();
+    q.fieldByName(QStringLiteral("prod01_hekt"))
+        .setAsInteger(q.fieldByName(QStringLiteral("prod01_hekt")).asInteger() + 5);
+    bool conflictShown = false;
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        TMessageDialog *d = TMessageDialog::active();
+        if (!d || !d->isVisible())
+            return;
+        std::fprintf(stderr, "ui_screenshots: message: %s\n", qPrintable(d->shownText()));
+        if (!conflictShown && d->shownText().startsWith(QStringLiteral("Jiný uživatel"))) {
+            conflictShown = true;
+            answers.stop();
+            ok &= save(d, QStringLiteral("%1/%2-conflict.png").arg(out, prefix));
+            answers.start();
+        }
+        // "převzít" and "neukládat"; a box with one button has only OK.
+        d->press(d->button(2) && d->button(2)->isVisible() ? 2 : 1);
+    });
+    answers.start(50);
+    try {
+        form.suiButton3Click();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ui_screenshots: save: %s\n", e.what());
+    }
+    answers.stop();
+    if (!conflictShown) {
+        std::fprintf(stderr, "ui_screenshots: no conflict question\n");
+        ok = false;
+    }
+
+    // A lock holder keeps the next save waiting: the wait box comes up and
+    // its "Zrušit" ends the wait.
+    connection.run(QStringLiteral("start transaction"));
+    connection.run(QStringLiteral("select * from zadost_kredit") + row +
+                   QStringLiteral(" for update"));
+    q.edit();
+    q.fieldByName(QStringLiteral("zavazky"))
+        .setAsInteger(q.fieldByName(QStringLiteral("zavazky")).asInteger() + 1);
+    bool waitShown = false;
+    QTimer waitWatch;
+    QObject::connect(&waitWatch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("cekam") || !w->isVisible() || waitShown)
+                continue;
+            waitShown = true;
+            waitWatch.stop();
+            ok &= save(w, QStringLiteral("%1/%2-wait.png").arg(out, prefix));
+            static_cast<TMessageDialog *>(w)->press(1);
+        }
+    });
+    waitWatch.start(50);
+    try {
+        form.suiButton3Click();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ui_screenshots: save: %s\n", e.what());
+    }
+    waitWatch.stop();
+    connection.run(QStringLiteral("rollback"));
+    if (!waitShown) {
+        std::fprintf(stderr, "ui_screenshots: no wait box\n");
+        ok = false;
+    }
+    // The edits stay unsaved; the window goes without asking.
+    q.close();
     return ok ? 0 : 1;
 }
