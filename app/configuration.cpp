@@ -4,6 +4,8 @@
 #include "common/error.h"
 #include "records/connection.h"
 
+#include <QDir>
+
 namespace varnok {
 
 void readConnectionSettings(const QString &iniPath, ZConnection &c) {
@@ -26,8 +28,20 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     c.HostName = ini.readString(section, QStringLiteral("IP"), c.HostName);
     c.Password = ini.readString(section, QStringLiteral("Password"), c.Password);
     c.User = ini.readString(section, QStringLiteral("User"), c.User);
-    c.Port =
-        toIntOrThrow(ini.readString(section, QStringLiteral("SQLport"), QString::number(c.Port)));
+    const QString port =
+        ini.readString(section, QStringLiteral("SQLport"), QString::number(c.Port));
+    try {
+        c.Port = toIntOrThrow(port);
+    } catch (const Error &) {
+        // The database key after it is not read: the built-in port and
+        // database would reach another server or database than the office's.
+        c.SettingsError =
+            QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 "
+                           "není číslo portu.\nProgram se k databázi nepřipojí, dokud správce "
+                           "soubor neopraví.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(iniPath)), port);
+        throw;
+    }
     c.Database = ini.readString(section, QStringLiteral("Database"), c.Database);
 }
 

@@ -156,6 +156,41 @@ TEST(IniFile, WindowsCodePageRoundTrip) {
               QStringLiteral("Žluťoučký"));
 }
 
+// A port that is no number stops the reading before the database key: the
+// built-in port and database would lead elsewhere, so nothing connects.
+TEST(Configuration, APortThatIsNoNumberConnectsNowhere) {
+    QTemporaryDir dir;
+    for (const char *value : {"abc", ""}) {
+        const QString path = dir.filePath(QStringLiteral("varnok05.ini"));
+        QFile::remove(path);
+        write(dir,
+              QByteArray("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=") + value + "\r\nDatabase=jina\r\n");
+        QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
+        ZConnection conn;
+        EXPECT_EQ(readSettings(path, conn),
+                  QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(value)));
+        const QString expected =
+            QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 "
+                           "není číslo portu.\nProgram se k databázi nepřipojí, dokud správce "
+                           "soubor neopraví.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(path)), QLatin1String(value));
+        QString connectError;
+        try {
+            conn.connect();
+        } catch (const Error &e) {
+            connectError = e.message();
+        }
+        EXPECT_EQ(connectError, expected) << value;
+        EXPECT_FALSE(conn.connected()) << value;
+        // A corrected file connects again.
+        write(dir, "[LogOn]\r\nSQLport=3306\r\n");
+        QFile::remove(path);
+        QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
+        EXPECT_EQ(readSettings(path, conn), QString());
+        EXPECT_EQ(conn.SettingsError, QString()) << value;
+    }
+}
+
 // A configuration file that is there but cannot be read is reported by
 // name and reason; it never passes for a missing one, whose built-in
 // values would send the clerk to a server of no office.
