@@ -79,7 +79,7 @@ if [ "$DOCS" -eq 1 ]; then
   fdfile=$OUT/xvfb.display
   mkdir -p "$OUT"
   rm -f "$fdfile"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" </dev/null >"$OUT/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >"$OUT/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 150); do
     [ -s "$fdfile" ] && break
@@ -106,7 +106,9 @@ if [ "$DOCS" -eq 1 ]; then
   # The administrator's check as it reads in a terminal. It reads the
   # configuration from the parent of its own directory, as the program.
   cp "$CHECK" "$WORK/bin/varnok05-kontrola"
-  xterm -geometry 118x19+20+20 -fa 'DejaVu Sans Mono' -fs 9 -bg white -fg black \
+  # A terminal tall enough for every line of the check's output.
+  rows=$(cd "$WORK/bin" && ./varnok05-kontrola | awk '{ n += int(length($0) / 132) + 1 } END { print n + 3 }' || true)
+  xterm -geometry "132x${rows}+20+20" -fa 'DejaVu Sans Mono' -fs 9 -bg white -fg black \
     -T 'varnok05-kontrola' -e bash -c "cd '$WORK/bin' && printf '%s\n' '\$ ./varnok05-kontrola' && ./varnok05-kontrola; printf '\$ '; sleep 30" &
   XTERM_PID=$!
   sleep 4
