@@ -69,13 +69,8 @@ int rowNumber(const QString &nn) {
     return r >= 1 && r <= col::kRows ? r : 0;
 }
 
-} // namespace
-
-QString rowOfColumn(const QString &column) {
-    return column.mid(4, 2);
-}
-
-void radek(ZQuery &q, const QString &row) {
+// Quantity, value and planned value of row nn: radek's own figures.
+void rowFigures(ZQuery &q, const QString &row) {
     Columns &c = Columns::of(q);
     const int r = rowNumber(row);
     // A row outside the table is reached by name, so a missing column is
@@ -97,13 +92,38 @@ void radek(ZQuery &q, const QString &row) {
     const long double planned =
         (long double)part(col::plan_pv).asInteger() * part(col::cena).asInteger();
     writeInt(part(col::plan), planned);
+}
 
+void allTotals(ZQuery &q) {
     for (Total t : {Total::PlanPv, Total::Plan, Total::Hekt, Total::Celk, Total::Suma})
         prepo(q, t);
+}
+
+void salesSum(ZQuery &q, bool previousYear) {
+    sumInto(
+        q, col::kSalesRows, [previousYear](int r) { return col::sales(r, previousYear); },
+        previousYear ? col::prodejce_min : col::prodejce);
+}
+
+QString two(int r) {
+    return QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString rowOfColumn(const QString &column) {
+    return column.mid(4, 2);
+}
+
+void radek(ZQuery &q, const QString &row) {
+    const ZQuery::Recomputing recomputing(q);
+    rowFigures(q, row);
+    allTotals(q);
     pkredit(q);
 }
 
 void prepo(ZQuery &q, Total which) {
+    const ZQuery::Recomputing recomputing(q);
     static const col::RowPart parts[] = {col::plan_pv, col::plan, col::hekt, col::celk, col::suma};
     const col::RowPart part = parts[int(which)];
     sumInto(
@@ -111,6 +131,7 @@ void prepo(ZQuery &q, Total which) {
 }
 
 void pkredit(ZQuery &q) {
+    const ZQuery::Recomputing recomputing(q);
     ensureEditing(q);
     Columns &c = Columns::of(q);
     auto copy = [&c](int from, int to) { c[to].setAsInteger(c[from].asInteger()); };
@@ -126,18 +147,19 @@ void pkredit(ZQuery &q) {
 }
 
 void salesTotal(ZQuery &q) {
-    sumInto(
-        q, col::kSalesRows, [](int r) { return col::sales(r, false); }, col::prodejce);
+    const ZQuery::Recomputing recomputing(q);
+    salesSum(q, false);
     pkredit(q);
 }
 
 void previousSalesTotal(ZQuery &q) {
-    sumInto(
-        q, col::kSalesRows, [](int r) { return col::sales(r, true); }, col::prodejce_min);
+    const ZQuery::Recomputing recomputing(q);
+    salesSum(q, true);
     pkredit(q);
 }
 
 void landTotal(ZQuery &q) {
+    const ZQuery::Recomputing recomputing(q);
     Columns &c = Columns::of(q);
     const long double sum =
         (long double)c[col::zem_puda_vlast].asInteger() + c[col::zem_puda_najem].asInteger();
@@ -150,6 +172,65 @@ void credit(ZQuery &q) {
     Columns &c = Columns::of(q);
     const double amount = double((long double)c[col::zadost].asFloat() * kVat);
     c[col::kredit].setAsFloat(amount);
+}
+
+void recomputeMerged(ZQuery &q, const std::vector<bool> &written) {
+    // Typed fields stay as typed: a derived figure typed by hand is an
+    // input here, and the figures after it are computed from it.
+    const ZQuery::Recomputing recomputing(q, true);
+    auto wrote = [&](int id) {
+        const ZField *f = q.findField(col::name(id));
+        return f && size_t(f->index()) < written.size() && written[size_t(f->index())];
+    };
+    // The same routines as the field exits, for what this dataset
+    // recomputed or typed: row figures, column totals, sales and land
+    // totals, then the credit summary, which reads them all.
+    bool totals = false;
+    for (int r = 1; r <= col::kRows; ++r) {
+        bool touched = false;
+        for (int p = 0; p < col::kRowParts; ++p)
+            touched = touched || wrote(col::row(r, col::RowPart(p)));
+        if (touched) {
+            rowFigures(q, two(r));
+            totals = true;
+        }
+    }
+    for (int p = 0; p < col::kRowParts; ++p)
+        totals = totals || wrote(col::total(col::RowPart(p)));
+    if (totals)
+        allTotals(q);
+    bool summary = totals;
+    for (bool previousYear : {false, true}) {
+        bool sales = wrote(previousYear ? col::prodejce_min : col::prodejce);
+        for (int r = 1; r <= col::kSalesRows; ++r)
+            sales = sales || wrote(col::sales(r, previousYear));
+        if (sales) {
+            salesSum(q, previousYear);
+            summary = true;
+        }
+    }
+    if (wrote(col::zem_puda_celkem) || wrote(col::zem_puda_vlast) || wrote(col::zem_puda_najem))
+        landTotal(q);
+    for (int id : {col::prodej, col::prodej_min, col::nakup, col::produkce, col::pohledavky,
+                   col::zavazky, col::zajisteni, col::zajisteni2})
+        summary = summary || wrote(id);
+    if (summary)
+        pkredit(q);
+}
+
+void recomputeAll(ZQuery &q) {
+    const ZQuery::Recomputing recomputing(q);
+    for (int r = 1; r <= col::kRows; ++r)
+        rowFigures(q, two(r));
+    allTotals(q);
+    salesSum(q, false);
+    salesSum(q, true);
+    landTotal(q);
+    pkredit(q);
+}
+
+void commitApplication(ZQuery &q, const saving::ConflictQuestion &ask) {
+    saving::commitRow(q, ask, &recomputeMerged);
 }
 
 } // namespace varnok::calc

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "records/saving.h"
+
 #include <QString>
+#include <vector>
 
 namespace varnok {
 
@@ -36,8 +39,27 @@ void previousSalesTotal(ZQuery &q);
 // zem_puda_celkem = own + rented land; nothing else.
 void landTotal(ZQuery &q);
 
-// kredit = zadost × 1.21.
+// kredit = zadost × 1.21. Not a recomputation: the user asks for it, so
+// kredit counts as typed.
 void credit(ZQuery &q);
+
+// Saving beside other clerks, without a window: the save's steps up to the
+// reopened row (saving::commitRow) with recomputeMerged as the merge's
+// recomputation. `ask` gets the inputs that both this dataset and another
+// session changed to different values; the window asks the clerk, a
+// program may answer by itself.
+void commitApplication(ZQuery &q, const saving::ConflictQuestion &ask);
+
+// Replays, on a merged row, the recomputations behind the fields this
+// dataset had written (`written`, by field index): the row figures of
+// every product row it touched, the column totals, the sales and land
+// totals, the credit summary, in the order of the field exits. Fields
+// typed since the row was read keep their values.
+void recomputeMerged(ZQuery &q, const std::vector<bool> &written);
+
+// Every derived figure from the inputs: rows 01..19, the column totals,
+// both sales totals, the land total and the credit summary.
+void recomputeAll(ZQuery &q);
 
 } // namespace calc
 } // namespace varnok

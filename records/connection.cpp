@@ -5,6 +5,8 @@
 #include "records/clientlibrary.h"
 #include "records/privileges.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -75,8 +77,7 @@ bool isConnectionLoss(int code) {
 }
 
 const QString kSetNames = QStringLiteral("set names cp1250");
-const QString kSessionQuery =
-    QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@session.binlog_format");
+const QString kSessionQuery = QStringLiteral("select @@session.sql_mode, @@global.log_bin");
 const QString kReadCommitted =
     QStringLiteral("set session transaction isolation level read committed");
 
@@ -106,8 +107,14 @@ void watchSocket(int fd, int seconds) {
 void describeLimits(const MYSQL_FIELD &f, ColumnInfo *c) {
     if (c->kind == ColumnInfo::Kind::Text || c->kind == ColumnInfo::Kind::Blob)
         c->length = f.length > 0 && f.length < 0x7fffffff ? int(f.length) : 0;
-    if (f.type == MYSQL_TYPE_NEWDECIMAL || f.type == MYSQL_TYPE_DECIMAL)
+    if (f.type == MYSQL_TYPE_NEWDECIMAL || f.type == MYSQL_TYPE_DECIMAL) {
         c->scale = int(f.decimals);
+        // The display length counts the digits, a decimal point when
+        // there are decimals and a sign unless the column is unsigned.
+        const long digits =
+            long(f.length) - (f.decimals > 0 ? 1 : 0) - ((f.flags & UNSIGNED_FLAG) ? 0 : 1);
+        c->precision = digits > 0 && digits < 100 ? int(digits) : 0;
+    }
     c->notNull = f.flags & NOT_NULL_FLAG;
 }
 
@@ -275,9 +282,21 @@ void ZConnection::configureSession() {
     m_sessionPending = false;
     if (!AdaptSession)
         return;
-    const ResultSet settings = run(kSessionQuery);
-    const std::vector<QByteArray> row =
-        settings.rows.empty() ? std::vector<QByteArray>(3) : settings.rows.front();
+    // A server before MySQL 5.1 knows no binlog_format: it answers
+    // "Unknown system variable" (1193) and is asked again without it.
+    ResultSet settings;
+    bool knowsFormat = true;
+    try {
+        settings = run(kSessionQuery + QStringLiteral(", ") + BinlogFormatVariable);
+    } catch (const SqlError &e) {
+        if (e.code() != 1193)
+            throw;
+        knowsFormat = false;
+        settings = run(kSessionQuery);
+    }
+    std::vector<QByteArray> row =
+        settings.rows.empty() ? std::vector<QByteArray>() : settings.rows.front();
+    row.resize(3);
     const QString sqlMode = QString::fromLatin1(row.at(0)).toUpper();
     if (sqlMode.split(u',').contains(QStringLiteral("ANSI_QUOTES"))) {
         disconnect();
@@ -287,10 +306,11 @@ void ZConnection::configureSession() {
             "ANSI_QUOTES ze sql_mode odebrat (pro server nebo pro tohoto uživatele)."));
     }
     // With a binary log written as STATEMENT, InnoDB refuses every write
-    // under READ COMMITTED.
+    // under READ COMMITTED. A server that cannot say how it logs keeps
+    // REPEATABLE READ, which works with every log.
     const bool statementLog =
-        QString::fromLatin1(row.at(1)) == QLatin1String("1") &&
-        QString::fromLatin1(row.at(2)).toUpper() == QLatin1String("STATEMENT");
+        !knowsFormat || (QString::fromLatin1(row.at(1)) == QLatin1String("1") &&
+                         QString::fromLatin1(row.at(2)).toUpper() == QLatin1String("STATEMENT"));
     if (!statementLog) {
         run(kReadCommitted);
         m_readsCommitted = true;
@@ -387,10 +407,19 @@ void ZConnection::endRunningStatement() {
 }
 
 void ZConnection::trackTransaction(const QString &sql) {
-    if (sql == QLatin1String("start transaction"))
+    if (sql == QLatin1String("start transaction")) {
         m_transactionOpen = true;
-    else if (sql == QLatin1String("commit") || sql == QLatin1String("rollback"))
+        m_transactionWrites = false;
+    } else if (sql == QLatin1String("commit") || sql == QLatin1String("rollback")) {
         m_transactionOpen = false;
+        m_transactionWrites = false;
+    } else if (m_transactionOpen) {
+        static const QRegularExpression write(
+            QStringLiteral("^\\s*(update|insert|delete|replace)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (write.match(sql).hasMatch())
+            m_transactionWrites = true;
+    }
 }
 
 ResultSet ZConnection::run(const QString &sql) {

@@ -23,6 +23,9 @@ struct ColumnInfo {
     // Decimals a DECIMAL column keeps; -1 for columns that keep any
     // number of them (FLOAT, DOUBLE) or none at all.
     int scale = -1;
+    // Digits a DECIMAL column holds in all, scale included; 0 when the
+    // server gives no limit or the column is no DECIMAL.
+    int precision = 0;
     bool notNull = false;
     bool primaryKey = false;
     bool autoIncrement = false;
@@ -70,6 +73,11 @@ public:
     // Off for the administrator's check, which looks at the session's
     // sql_mode and binary log itself instead of refusing or adapting.
     bool AdaptSession = true;
+    // The server variable the session set-up reads for the binary log's
+    // format. A server older than MySQL 5.1 has none and logs statements:
+    // its session keeps REPEATABLE READ. Tests name a variable the server
+    // lacks to meet that server's answer.
+    QString BinlogFormatVariable = QStringLiteral("@@session.binlog_format");
 
     bool connected() const;
     void connect();    // throws SqlError
@@ -99,6 +107,10 @@ public:
     bool readsCommitted() const { return m_readsCommitted; }
     // A "start transaction" of this connection has not been ended yet.
     bool transactionOpen() const { return m_transactionOpen; }
+    // The open transaction has written rows (an update, insert or delete
+    // since "start transaction"), so ending it with "rollback" would undo
+    // them.
+    bool transactionHasWrites() const { return m_transactionOpen && m_transactionWrites; }
 
     // Called with true when a statement keeps the server busy for longer
     // than a moment (the window shows the wait cursor), and with false
@@ -153,6 +165,7 @@ private:
     bool m_sessionPending = false; // connected, session not yet configured
     bool m_readsCommitted = false;
     bool m_transactionOpen = false;
+    bool m_transactionWrites = false;
     bool m_lost = false; // the connection broke and is not back yet
     std::function<void(bool)> m_busy;
     WaitHandler m_wait;

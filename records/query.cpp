@@ -115,11 +115,21 @@ int decimalsOf(const QString &text) {
     qsizetype sep = t.indexOf(decimalSeparator());
     if (sep < 0)
         sep = t.indexOf(u'.');
+    // Zeros after the last significant decimal change nothing: "2,50"
+    // fits one decimal place.
     qint64 fraction = 0;
     if (sep >= 0)
-        for (qsizetype i = sep + 1; i < t.size() && t.at(i).isDigit(); ++i)
-            ++fraction;
+        for (qsizetype i = sep + 1, n = 0; i < t.size() && t.at(i).isDigit(); ++i) {
+            ++n;
+            if (t.at(i) != u'0')
+                fraction = n;
+        }
     return int(qBound(qint64(0), fraction - exponent, qint64(INT_MAX)));
+}
+
+Error rowDeleted() {
+    return Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným uživatelem "
+                                "nebo programem). Nic nebylo uloženo; hodnoty zůstávají v okně."));
 }
 
 quint64 nextResultId() {
@@ -140,6 +150,11 @@ QString quoteIdentifier(const QString &name) {
 const QVariant &ZField::value() const {
     m_query->requireActive();
     return m_query->m_values.at(size_t(m_index));
+}
+
+bool ZField::typed() const {
+    m_query->requireActive();
+    return m_query->m_typed.at(size_t(m_index));
 }
 
 bool ZField::isNull() const {
@@ -217,15 +232,17 @@ QDate ZField::asDate() const {
 void ZField::setAsInteger(int value) {
     if (m_info.kind == Kind::Text || m_info.kind == Kind::Blob)
         store(QVariant(QString::number(value)));
-    else if (m_info.kind == Kind::Float)
+    else if (m_info.kind == Kind::Float) {
+        checkPrecision(double(value), QString::number(value));
         store(QVariant(double(value)));
-    else
+    } else
         store(QVariant(qint64(value)));
 }
 
 void ZField::setAsFloat(double value) {
     switch (m_info.kind) {
     case Kind::Float:
+        checkPrecision(value, formatFloat(value));
         store(QVariant(value));
         return;
     case Kind::Integer: {
@@ -247,6 +264,21 @@ bool ZField::holds(const QString &text) const {
     if (m_info.kind == Kind::Float && m_info.scale >= 0)
         return decimalsOf(text) <= m_info.scale;
     return true;
+}
+
+void ZField::checkPrecision(double value, const QString &text) const {
+    if (m_info.kind != Kind::Float || m_info.precision <= 0 || m_info.scale < 0)
+        return;
+    const int whole = m_info.precision - m_info.scale;
+    // What the server keeps: the value rounded to the column's decimals.
+    const long double scaled = std::nearbyint((long double)value * std::pow(10.0L, m_info.scale));
+    const long double limit = std::pow(10.0L, m_info.precision);
+    if (std::isfinite(value) && std::fabs(scaled) < limit)
+        return;
+    throw Error(QStringLiteral("Číslo %1 se do pole '%2' nevejde: pole pojme nejvýše %3 číslic "
+                               "před desetinnou čárkou.")
+                    .arg(text.trimmed(), fieldName())
+                    .arg(whole));
 }
 
 void ZField::setAsString(const QString &text) {
@@ -273,6 +305,7 @@ void ZField::setAsString(const QString &text) {
                                        "(nejvýše %3).")
                             .arg(text, fieldName())
                             .arg(m_info.scale));
+        checkPrecision(d, text);
         store(QVariant(d));
         return;
     }
@@ -346,7 +379,12 @@ void ZField::store(QVariant value) {
     if (m_query->m_state != DataSetState::Edit && m_query->m_state != DataSetState::Insert)
         throw Error(
             QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_query->objectName()));
-    m_query->m_values[size_t(m_index)] = std::move(value);
+    const size_t i = size_t(m_index);
+    // Replaying recomputations over a merged row leaves what the user typed.
+    if (m_query->m_recomputing && m_query->m_keepTyped && m_query->m_typed[i])
+        return;
+    m_query->m_values[i] = std::move(value);
+    m_query->m_typed[i] = !m_query->m_recomputing;
     m_query->markWritten(m_index);
 }
 
@@ -409,6 +447,8 @@ void ZQuery::open() {
             m_values[i] = fromServer(result.rows.front()[i], m_fields[i]->kind());
     m_original = m_values;
     m_written.assign(n, false);
+    m_typed.assign(n, false);
+    m_fresh.clear();
     if (m_hasRow)
         m_raw = std::move(result.rows.front());
     else
@@ -433,6 +473,8 @@ void ZQuery::close() {
     m_values.clear();
     m_original.clear();
     m_written.clear();
+    m_typed.clear();
+    m_fresh.clear();
     m_raw.clear();
     m_rawKnown.clear();
     m_theirs.clear();
@@ -450,6 +492,7 @@ void ZQuery::edit() {
         std::fill(m_values.begin(), m_values.end(), QVariant());
         m_original = m_values;
         std::fill(m_written.begin(), m_written.end(), false);
+        std::fill(m_typed.begin(), m_typed.end(), false);
         std::fill(m_rawKnown.begin(), m_rawKnown.end(), false);
         setState(DataSetState::Insert);
         emit dataReset();
@@ -496,42 +539,21 @@ void ZQuery::post() {
             changed.push_back(int(i));
 
     if (!changed.empty()) {
-        QString table;
-        int key = -1;
-        for (const auto &f : m_fields) {
-            const ColumnInfo &c = f->info();
-            if (!c.table.isEmpty()) {
-                if (table.isEmpty())
-                    table = c.table;
-                else if (table != c.table)
-                    throw Error(
-                        QStringLiteral("Řádek nelze uložit: data nepocházejí z jedné tabulky."));
-            }
-            if (c.primaryKey && key < 0)
-                key = int(&f - &m_fields.front());
-        }
-        if (table.isEmpty())
-            throw Error(QStringLiteral("Řádek nelze uložit: není známa jeho tabulka."));
-
+        const QString table = this->table();
+        const std::vector<int> keys = keyColumns();
         QStringList names, values;
         for (int i : changed) {
             names << quoteIdentifier(m_fields[size_t(i)]->fieldName());
             values << literal(m_values[size_t(i)], *m_fields[size_t(i)]);
         }
         if (m_state == DataSetState::Edit) {
-            if (key < 0)
-                throw Error(QStringLiteral("Řádek nelze uložit: tabulka %1 nemá primární klíč.")
-                                .arg(table));
             QStringList sets;
             for (qsizetype k = 0; k < names.size(); ++k)
                 sets << names[k] + QStringLiteral(" = ") + values[k];
             // A difference that turns out to be none (the other session
             // saved the same value) is taken over and the update repeated.
             for (int attempt = 0;; ++attempt) {
-                QStringList where;
-                where << quoteIdentifier(m_fields[size_t(key)]->fieldName()) +
-                             QStringLiteral(" = ") +
-                             literal(m_original[size_t(key)], *m_fields[size_t(key)]);
+                QStringList where{keyCondition()};
                 for (int i : changed)
                     if (m_rawKnown[size_t(i)])
                         where << readCondition(i);
@@ -543,15 +565,15 @@ void ZQuery::post() {
                 if (attempt == 2)
                     throw Error(QStringLiteral(
                         "Řádek nelze uložit: server jej nenašel v podobě, v jaké byl načten."));
-                explainMissedUpdate(changed, table, key);
+                explainMissedUpdate(changed, table);
             }
         } else {
             m_connection->run(QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
                                        values.join(QStringLiteral(", "))));
-            if (key >= 0 && m_fields[size_t(key)]->info().autoIncrement &&
-                m_values[size_t(key)].isNull())
-                m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
+            for (int key : keys)
+                if (m_fields[size_t(key)]->info().autoIncrement && m_values[size_t(key)].isNull())
+                    m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
         }
         for (int i : changed)
             m_rawKnown[size_t(i)] = false;
@@ -560,6 +582,7 @@ void ZQuery::post() {
         m_hasRow = true;
     m_original = m_values;
     std::fill(m_written.begin(), m_written.end(), false);
+    std::fill(m_typed.begin(), m_typed.end(), false);
     setState(DataSetState::Browse);
 }
 
@@ -586,24 +609,23 @@ QString ZQuery::readCondition(int index) const {
     default:
         break;
     }
-    return name + QStringLiteral(" <=> '") + m_connection->escape(cp1250::decode(raw)) + u'\'';
+    // Text is compared byte for byte as the server sends it, not by the
+    // column's collation, under which "NOVAK" equals "Novák".
+    return QStringLiteral("hex(convert(%1 using cp1250)) <=> '%2'")
+        .arg(name, QString::fromLatin1(raw.toHex().toUpper()));
 }
 
-void ZQuery::explainMissedUpdate(const std::vector<int> &changed, const QString &table, int key) {
+void ZQuery::explainMissedUpdate(const std::vector<int> &changed, const QString &table) {
     // Under READ COMMITTED a plain read sees the committed row; a session
     // that keeps REPEATABLE READ needs a locking read to get past its
     // snapshot.
-    const ZField &keyField = *m_fields[size_t(key)];
-    const ResultSet now = m_connection->run(
-        QStringLiteral("select * from %1 where %2 = %3%4")
-            .arg(quoteIdentifier(table), quoteIdentifier(keyField.fieldName()),
-                 literal(m_original[size_t(key)], keyField),
-                 m_connection->readsCommitted() ? QString()
-                                                : QStringLiteral(" lock in share mode")));
+    const ResultSet now = m_connection->run(QStringLiteral("select * from %1 where %2%3")
+                                                .arg(quoteIdentifier(table), keyCondition(),
+                                                     m_connection->readsCommitted()
+                                                         ? QString()
+                                                         : QStringLiteral(" lock in share mode")));
     if (now.rows.empty())
-        throw Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným "
-                                   "uživatelem nebo programem). Nic nebylo uloženo; hodnoty "
-                                   "zůstávají v okně."));
+        throw rowDeleted();
     std::vector<FieldConflict> conflicts;
     m_theirs.clear();
     for (int i : changed) {
@@ -626,7 +648,7 @@ void ZQuery::explainMissedUpdate(const std::vector<int> &changed, const QString 
         }
         m_theirs.emplace_back(i, theirs);
         conflicts.push_back({f.fieldName(), displayText(theirValue, f.kind()),
-                             displayText(m_values[size_t(i)], f.kind())});
+                             displayText(m_values[size_t(i)], f.kind()), theirs});
     }
     if (!conflicts.empty())
         throw WriteConflict(std::move(conflicts));
@@ -646,8 +668,160 @@ void ZQuery::resolveConflict(bool keepMine) {
     m_theirs.clear();
 }
 
+ZQuery::Recomputing::Recomputing(ZQuery &q, bool keepTyped)
+    : m_q(q), m_wasRecomputing(q.m_recomputing), m_wasKeeping(q.m_keepTyped) {
+    q.m_recomputing = true;
+    q.m_keepTyped = m_wasKeeping || keepTyped;
+}
+
+ZQuery::Recomputing::~Recomputing() {
+    m_q.m_recomputing = m_wasRecomputing;
+    m_q.m_keepTyped = m_wasKeeping;
+}
+
+QString ZQuery::table() const {
+    QString table;
+    for (const auto &f : m_fields) {
+        const QString &t = f->info().table;
+        if (t.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = t;
+        else if (table != t)
+            throw Error(QStringLiteral("Řádek nelze uložit: data nepocházejí z jedné tabulky."));
+    }
+    if (table.isEmpty())
+        throw Error(QStringLiteral("Řádek nelze uložit: není známa jeho tabulka."));
+    return table;
+}
+
+std::vector<int> ZQuery::keyColumns() const {
+    std::vector<int> keys;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i]->info().primaryKey)
+            keys.push_back(int(i));
+    return keys;
+}
+
+QString ZQuery::keyCondition() const {
+    const std::vector<int> keys = keyColumns();
+    if (keys.empty())
+        throw Error(
+            QStringLiteral("Řádek nelze uložit: tabulka %1 nemá primární klíč.").arg(table()));
+    QStringList parts;
+    for (int k : keys) {
+        const ZField &f = *m_fields[size_t(k)];
+        parts << quoteIdentifier(f.fieldName()) + QStringLiteral(" = ") +
+                     literal(m_original[size_t(k)], f);
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString ZQuery::lockingSelect(const QString &columns) const {
+    return QStringLiteral("select %1 from %2 where %3 for update")
+        .arg(columns, quoteIdentifier(table()), keyCondition());
+}
+
+bool ZQuery::hasChanges() const {
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (m_written[i] && m_values[i] != m_original[i])
+            return true;
+    return false;
+}
+
+bool ZQuery::sameAsRead(int index, const QByteArray &now) const {
+    const size_t i = size_t(index);
+    if (m_rawKnown[i])
+        return now.isNull() == m_raw[i].isNull() && now == m_raw[i];
+    // Posted (and perhaps committed) since the row was read: the values
+    // this dataset wrote are what it last knew of the row.
+    return fromServer(now, m_fields[i]->kind()) == m_original[i];
+}
+
+bool ZQuery::isInputEdit(int index) const {
+    const size_t i = size_t(index);
+    return m_typed[i] && m_written[i] && m_values[i] != m_original[i];
+}
+
+bool ZQuery::lockRow() {
+    requireActive();
+    const ResultSet now = m_connection->run(lockingSelect(QStringLiteral("*")));
+    if (now.rows.empty())
+        throw rowDeleted();
+    // The fresh row by this dataset's columns; a column it does not have
+    // stays as read.
+    m_fresh.assign(m_fields.size(), QByteArray());
+    std::vector<bool> found(m_fields.size(), false);
+    for (size_t c = 0; c < now.columns.size(); ++c) {
+        const int i = m_byName.value(now.columns[c].name.toLower(), -1);
+        if (i >= 0) {
+            m_fresh[size_t(i)] = now.rows.front()[c];
+            found[size_t(i)] = true;
+        }
+    }
+    bool changed = false;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!found[i]) {
+            m_fresh[i] = m_rawKnown[i] ? m_raw[i] : QByteArray();
+            continue;
+        }
+        if (!sameAsRead(int(i), m_fresh[i]))
+            changed = true;
+    }
+    if (!changed)
+        // What was posted is now known as the server sends it, so the
+        // update checks every column it writes.
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (found[i] && !m_rawKnown[i]) {
+                m_raw[i] = m_fresh[i];
+                m_rawKnown[i] = true;
+            }
+    return changed;
+}
+
+std::vector<FieldConflict> ZQuery::mergeConflicts() const {
+    std::vector<FieldConflict> conflicts;
+    for (size_t i = 0; i < m_fresh.size() && i < m_fields.size(); ++i) {
+        if (!isInputEdit(int(i)) || sameAsRead(int(i), m_fresh[i]))
+            continue;
+        const ZField &f = *m_fields[i];
+        const QVariant theirs = fromServer(m_fresh[i], f.kind());
+        if (theirs == m_values[i])
+            continue; // both typed the same
+        conflicts.push_back({f.fieldName(), displayText(theirs, f.kind()),
+                             displayText(m_values[i], f.kind()), m_fresh[i]});
+    }
+    return conflicts;
+}
+
+std::vector<bool> ZQuery::rebase(const QStringList &takeTheirs) {
+    requireActive();
+    if (m_fresh.size() != m_fields.size())
+        throw Error(QStringLiteral("Řádek nelze sloučit: nebyl znovu načten."));
+    const std::vector<bool> written = m_written;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QVariant theirs = fromServer(m_fresh[i], m_fields[i]->kind());
+        const bool mine = isInputEdit(int(i));
+        if (!mine ||
+            (takeTheirs.contains(m_fields[i]->fieldName()) && !sameAsRead(int(i), m_fresh[i]))) {
+            m_values[i] = theirs;
+            m_typed[i] = mine;
+        }
+        m_written[i] = mine;
+        m_original[i] = theirs;
+        m_raw[i] = m_fresh[i];
+        m_rawKnown[i] = true;
+    }
+    m_fresh.clear();
+    m_theirs.clear();
+    m_modified = true;
+    emit dataReset();
+    return written;
+}
+
 ZQuery::Snapshot ZQuery::snapshot() const {
-    return Snapshot{m_state, m_modified, m_values, m_original, m_written, m_raw, m_rawKnown};
+    return Snapshot{m_state,   m_modified, m_values, m_original,
+                    m_written, m_typed,    m_raw,    m_rawKnown};
 }
 
 void ZQuery::restore(const Snapshot &s) {
@@ -656,6 +830,7 @@ void ZQuery::restore(const Snapshot &s) {
     m_values = s.values;
     m_original = s.original;
     m_written = s.written;
+    m_typed = s.typed;
     m_raw = s.raw;
     m_rawKnown = s.rawKnown;
     if (s.state == DataSetState::Edit || s.state == DataSetState::Insert)

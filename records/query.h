@@ -19,8 +19,9 @@ class ZQuery;
 // the row, while this dataset changed it too: both values as text.
 struct FieldConflict {
     QString field;
-    QString theirs; // what the server holds now
-    QString ours;   // what this dataset is about to write
+    QString theirs;       // what the server holds now
+    QString ours;         // what this dataset is about to write
+    QByteArray theirsRaw; // the server's value as sent, to recognise it again
 };
 
 // A post found the row changed by someone else in fields it writes.
@@ -46,12 +47,17 @@ public:
     const QString &fieldName() const { return m_info.name; }
     Kind kind() const { return m_info.kind; }
     const ColumnInfo &info() const { return m_info; }
+    int index() const { return m_index; }
+    // Written since the row was read, last by the user rather than by a
+    // recomputation (ZQuery::Recomputing).
+    bool typed() const;
     bool isNumeric() const { return m_info.kind == Kind::Integer || m_info.kind == Kind::Float; }
     bool isText() const { return m_info.kind == Kind::Text || m_info.kind == Kind::Blob; }
 
     // Whether the column holds the text without cutting it: a text column
-    // its length in characters, a DECIMAL column its scale. The server's
-    // definition counts, whatever the program's own schema says.
+    // its length in characters, a DECIMAL column its scale (zeros after
+    // the last significant decimal do not count). The server's definition
+    // counts, whatever the program's own schema says.
     bool holds(const QString &text) const;
 
     bool isNull() const;
@@ -79,6 +85,9 @@ public:
 
 private:
     friend class ZQuery;
+    // A number a DECIMAL column cannot hold (more whole digits than its
+    // precision leaves) is refused: a non-strict server would clip it.
+    void checkPrecision(double value, const QString &text) const;
     ZField(ZQuery *query, int index, ColumnInfo info)
         : m_query(query), m_index(index), m_info(std::move(info)) {}
     void store(QVariant value);
@@ -131,13 +140,55 @@ public:
     // Moving to the first row posts pending edits first.
     void first();
 
+    // Writes made while one of these lives are recomputations, not the
+    // user's input. With keepTyped a recomputation leaves alone a field the
+    // user typed since the row was read: replayed over a merged row, a
+    // derived figure typed by hand stays an input.
+    class Recomputing {
+    public:
+        explicit Recomputing(ZQuery &q, bool keepTyped = false);
+        ~Recomputing();
+        Recomputing(const Recomputing &) = delete;
+        Recomputing &operator=(const Recomputing &) = delete;
+
+    private:
+        ZQuery &m_q;
+        bool m_wasRecomputing, m_wasKeeping;
+    };
+
+    // Saving beside other sessions (records/saving.h puts these together).
+    //
+    // The row's table and its primary key as a condition on the values
+    // read ("`id` = 5", every key column of a composite key).
+    QString table() const;
+    QString keyCondition() const;
+    // "select <columns> from <table> where <key> for update".
+    QString lockingSelect(const QString &columns) const;
+    // Something to write: a field whose value differs from the row read.
+    bool hasChanges() const;
+    // Reads the row again under a row lock (lockingSelect("*"); the lock
+    // lasts until the transaction ends) and compares it byte for byte with
+    // the row as read, or with what this dataset last posted. Returns true
+    // when another session changed it; the fresh row is then kept for
+    // mergeConflicts() and rebase(). Throws Error for a deleted row.
+    bool lockRow();
+    // This dataset's input edits (typed, not recomputed) whose column the
+    // other session changed to another value.
+    std::vector<FieldConflict> mergeConflicts() const;
+    // Makes the fresh row the row as read and lays this dataset's input
+    // edits over it; a conflicting edit whose field is in takeTheirs takes
+    // the other session's value instead (and still counts as typed).
+    // Returns which fields this dataset had written before, so that the
+    // recomputations that wrote them can be replayed on the merged row.
+    std::vector<bool> rebase(const QStringList &takeTheirs);
+
     // The row's values and edit state, to put an edit back after a save
     // whose commit failed.
     struct Snapshot {
         DataSetState state = DataSetState::Inactive;
         bool modified = false;
         std::vector<QVariant> values, original;
-        std::vector<bool> written;
+        std::vector<bool> written, typed;
         std::vector<QByteArray> raw;
         std::vector<bool> rawKnown;
     };
@@ -170,7 +221,11 @@ private:
     QString readCondition(int index) const;
     // Why an update matched no row: throws for a deleted row or real
     // conflicts; returns when the differences were no conflict at all.
-    void explainMissedUpdate(const std::vector<int> &changed, const QString &table, int key);
+    void explainMissedUpdate(const std::vector<int> &changed, const QString &table);
+    std::vector<int> keyColumns() const;
+    // Whether the column still holds what this dataset read (or posted).
+    bool sameAsRead(int index, const QByteArray &now) const;
+    bool isInputEdit(int index) const;
 
     ZConnection *m_connection;
     QStringList m_sql;
@@ -182,12 +237,16 @@ private:
     std::vector<QVariant> m_values;
     std::vector<QVariant> m_original;
     std::vector<bool> m_written;
+    std::vector<bool> m_typed;
+    bool m_recomputing = false;
+    bool m_keepTyped = false;
     // The row as the server sent it, per column, for the post's check of
     // what was read. A column this dataset has written since is unknown:
     // the transaction holds that row's lock until it ends.
     std::vector<QByteArray> m_raw;
     std::vector<bool> m_rawKnown;
     std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
+    std::vector<QByteArray> m_fresh;                  // read by lockRow()
     quint64 m_resultId = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace varnok {
 
@@ -18,16 +19,37 @@ namespace saving {
 // sending a statement the server would reject.
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico);
 
-// Asked when another session saved fields this row also changed: true
-// writes this row's values over them, false takes the other session's.
+// Put to the user when another session saved other values into input
+// fields this row also changed (WriteConflict::fields()): true writes this
+// row's values over them ("přepsat"), false takes the other session's
+// ("převzít"). Without a question such a save throws the WriteConflict.
 using ConflictQuestion = std::function<bool(const WriteConflict &)>;
 
-// Posts the open row, commits it, begins the next transaction and reads
-// the row back: the save's steps up to the reopened row. A write conflict
-// is put to `overwrite` before anything is committed. When the commit
-// fails the row is put back as it was before the post, so the user's
-// values stay on screen, still marked as changed.
-void commitRow(ZQuery &q, const ConflictQuestion &overwrite = {});
+// Recomputes the derived figures of a merged row; `written` tells which
+// fields the dataset had written before the merge (calc::recomputeMerged).
+using Recompute = std::function<void(ZQuery &q, const std::vector<bool> &written)>;
+
+// The save's steps up to the reopened row: post, "commit", "start
+// transaction", read the row back.
+//
+// Before the post the row is read again under a row lock (in a
+// transaction, begun first when none is open). When nobody changed it
+// since this dataset read it, the post is today's. Otherwise this
+// dataset's input edits are laid over the fresh row, `recompute` brings
+// the derived figures in line with the merged inputs, and the merged row
+// is posted. Only inputs that both changed to different values are put
+// to `ask`; the lock is released while the question is on screen (when
+// the transaction holds no writes of its own) and the row read again
+// after it. On any failure before the commit the row is put back as it
+// was, so the user's values stay on screen, still marked as changed.
+void commitRow(ZQuery &q, const ConflictQuestion &ask = {}, const Recompute &recompute = {});
+
+// Writes the saved row's requested amount into the order data
+// (orderDataStatement) and commits. The amount is read under a row lock in
+// the same transaction as the update, so a save by another session in
+// between cannot leave an older amount there. Returns false when the
+// company has no order-data record.
+bool writeOrderData(ZQuery &q, const QString &ico);
 
 } // namespace saving
 } // namespace varnok

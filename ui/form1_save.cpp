@@ -2,10 +2,12 @@
 #include "ui/form1.h"
 
 #include "app/state.h"
+#include "calc/calc.h"
 #include "common/error.h"
 #include "records/opening.h"
 #include "records/saving.h"
 #include "ui/columnrouter.h"
+#include "ui/fieldtitle.h"
 #include "ui/messagedialog.h"
 #include "ui/stopmessage.h"
 
@@ -29,12 +31,13 @@ void setConfirmationForm(TMessageDialog *d) {
 
 // Another clerk saved fields this window changed too: "přepsat" (1)
 // writes this window's values, "převzít" (2, Esc) takes the other ones.
-bool askOverwrite(QWidget *owner, const WriteConflict &conflict) {
+// Either way the figures computed from them are recomputed.
+bool askOverwrite(TForm1 *owner, const WriteConflict &conflict) {
     QString text = QStringLiteral("Jiný uživatel mezitím uložil tato pole, která jste také "
                                   "změnili:\n");
     for (const FieldConflict &f : conflict.fields())
         text += QStringLiteral("\n%1: jiný uživatel „%2“, toto okno „%3“")
-                    .arg(f.field, f.theirs, f.ours);
+                    .arg(fieldTitle(*owner, f.field), f.theirs, f.ours);
     text += QStringLiteral("\n\nPřepsat je hodnotami z tohoto okna, nebo převzít hodnoty "
                            "jiného uživatele? Ostatní vaše změny se uloží v obou případech.");
     TMessageDialog d(owner);
@@ -56,8 +59,9 @@ void TForm1::suiButton3Click() {
     if (!q.active() || q.isEmpty())
         throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není co uložit."));
 
-    // Post, "commit", "start transaction", read the row back.
-    saving::commitRow(q, [this](const WriteConflict &c) { return askOverwrite(this, c); });
+    // Post (merged with what another clerk saved meanwhile), "commit",
+    // "start transaction", read the row back.
+    calc::commitApplication(q, [this](const WriteConflict &c) { return askOverwrite(this, c); });
 
     if (q.isEmpty() || q.fieldByName(QStringLiteral("priznani")).isNull()) {
         showStopMessage(this, QStringLiteral("Není vyplněno datum přiznání kreditu!"));
@@ -66,20 +70,10 @@ void TForm1::suiButton3Click() {
     if (ulozit->ShowModal() != 1)
         return;
 
-    // The order data goes through a second query on the same connection,
-    // which also ends the transaction begun above.
-    const QString statement = saving::orderDataStatement(
-        *ZConnection1, q.fieldByName(QStringLiteral("zadost")), state().CurrentIco);
-    bool matched = false;
-    {
-        ZQuery second(ZConnection1);
-        second.sql() << statement;
-        second.execSQL();
-        matched = ZConnection1->affectedRows() > 0;
-        second.sql().clear();
-        second.sql() << QStringLiteral("commit");
-        second.execSQL();
-    }
+    // The amount is the saved row's, read under a lock in the same
+    // transaction as the order data's update, which also ends the
+    // transaction begun above.
+    const bool matched = saving::writeOrderData(q, state().CurrentIco);
     if (!matched) {
         showStopMessage(this, QStringLiteral("Firma %1 nemá záznam v objednávkách (adresarbor), "
                                              "částka kreditu do objednávek nebyla uložena.")

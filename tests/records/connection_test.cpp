@@ -165,3 +165,49 @@ TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
     EXPECT_EQ(db.scalar(QStringLiteral("select zavazky from zadost_kredit")),
               QStringLiteral("777"));
 }
+
+// A server before MySQL 5.1 has no @@binlog_format. No such server runs
+// here, so the probe is pointed at a variable this server lacks: the
+// server answers with its own "Unknown system variable" error, as the old
+// one would. The session keeps REPEATABLE READ, which works with any
+// binary log, and nothing is reported.
+TEST(Connection, AServerWithoutBinlogFormatKeepsTheSafeIsolationQuietly) {
+    VARNOK_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into zadost_kredit (ico, rok, zavazky) values ('1', 2017, 10)"));
+    ZConnection conn;
+    db.configure(conn);
+    conn.BinlogFormatVariable = QStringLiteral("@@session.binlog_format_of_mysql_50");
+    QStringList heard;
+    conn.addListener([&heard](const QString &sql) { heard << sql; });
+    ZQuery q(&conn);
+    q.sql() << QStringLiteral("set names cp1250");
+    ASSERT_NO_THROW(q.execSQL());
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("set names cp1250"),
+                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
+                                                 "@@session.binlog_format_of_mysql_50"),
+                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin")}));
+    EXPECT_FALSE(conn.readsCommitted());
+    q.setSqlText(QStringLiteral("select @@session.tx_isolation"));
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), QStringLiteral("REPEATABLE-READ"));
+    // The session works: a row is read, changed and committed.
+    q.setSqlText(QStringLiteral("start transaction"));
+    q.execSQL();
+    q.setSqlText(QStringLiteral("select * from zadost_kredit"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("zavazky")).setAsInteger(11);
+    q.post();
+    q.setSqlText(QStringLiteral("commit"));
+    q.execSQL();
+    EXPECT_EQ(db.scalar(QStringLiteral("select zavazky from zadost_kredit")), QStringLiteral("11"));
+
+    // Any other failure of the probe is still reported.
+    ZConnection broken;
+    db.configure(broken);
+    broken.BinlogFormatVariable = QStringLiteral("no_such_function()");
+    ZQuery b(&broken);
+    b.sql() << QStringLiteral("set names cp1250");
+    EXPECT_THROW(b.execSQL(), SqlError);
+}

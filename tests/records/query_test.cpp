@@ -177,7 +177,9 @@ TEST_F(QueryTest, PostWritesOnlyTheChangedColumnsByPrimaryKey) {
     EXPECT_EQ(heard.front(),
               QStringLiteral("update `zadost_kredit` set `zavazky` = 50, `pozn_duvod` = 'nový "
                              "\\\"důvod\\\" s \\'apostrofem\\' a \\\\' where `id` = ") +
-                  id + QStringLiteral(" and `zavazky` <=> 5 and `pozn_duvod` <=> 'puvodni'"));
+                  id +
+                  QStringLiteral(" and `zavazky` <=> 5 and hex(convert(`pozn_duvod` using "
+                                 "cp1250)) <=> '7075766F646E69'"));
     EXPECT_EQ(db->scalar(QStringLiteral("select nakup_min from zadost_kredit")),
               QStringLiteral("66"));
     EXPECT_EQ(db->scalar(QStringLiteral("select zavazky from zadost_kredit")),
@@ -292,7 +294,9 @@ TEST_F(QueryTest, FirstPostsPendingEdits) {
 // server alike: nothing is cut or rounded without a word.
 TEST_F(QueryTest, ColumnsTakeNoMoreThanTheServerDefinesUnderEverySqlMode) {
     db->exec(QStringLiteral("alter table zadost_kredit modify nazevpodni varchar(10), "
-                            "modify prod02_nahe double, modify prod03_nahe float"));
+                            "modify prod02_nahe double, modify prod03_nahe float, "
+                            "modify prod04_nahe decimal(4,1), modify kredit decimal(5,2) "
+                            "unsigned"));
     setDecimalSeparator(u',');
     const QString longest = QString(100, u'ř');
     struct Case {
@@ -314,6 +318,29 @@ TEST_F(QueryTest, ColumnsTakeNoMoreThanTheServerDefinesUnderEverySqlMode) {
          "'5,125' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
         {"prod01_nahe", QStringLiteral("5,12e-1"),
          "'5,12e-1' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+        // A DECIMAL's precision: a non-strict server would clip the
+        // number to the largest it holds.
+        {"prod01_nahe", QStringLiteral("12345678,99"), ""},
+        {"prod01_nahe", QStringLiteral("-12345678,99"), ""},
+        {"prod01_nahe", QStringLiteral("123456789"),
+         "Číslo 123456789 se do pole 'prod01_nahe' nevejde: pole pojme nejvýše 8 číslic před "
+         "desetinnou čárkou."},
+        {"prod01_nahe", QStringLiteral("1,5e8"),
+         "Číslo 1,5e8 se do pole 'prod01_nahe' nevejde: pole pojme nejvýše 8 číslic před "
+         "desetinnou čárkou."},
+        {"prod01_nahe", QStringLiteral("5,120"), ""},
+        {"prod04_nahe", QStringLiteral("2,50"), ""},
+        {"prod04_nahe", QStringLiteral("999,90"), ""},
+        {"prod04_nahe", QStringLiteral("-999,9"), ""},
+        {"prod04_nahe", QStringLiteral("2,55"),
+         "'2,55' má víc desetinných míst, než pole 'prod04_nahe' uchová (nejvýše 1)."},
+        {"prod04_nahe", QStringLiteral("1000"),
+         "Číslo 1000 se do pole 'prod04_nahe' nevejde: pole pojme nejvýše 3 číslic před "
+         "desetinnou čárkou."},
+        {"kredit", QStringLiteral("999,99"), ""},
+        {"kredit", QStringLiteral("1000"),
+         "Číslo 1000 se do pole 'kredit' nevejde: pole pojme nejvýše 3 číslic před desetinnou "
+         "čárkou."},
         {"prod02_nahe", QStringLiteral("5,125"), ""},
         {"prod02_nahe", QStringLiteral("0,0001234"), ""},
         {"prod03_nahe", QStringLiteral("5,125"), ""},
@@ -328,6 +355,9 @@ TEST_F(QueryTest, ColumnsTakeNoMoreThanTheServerDefinesUnderEverySqlMode) {
         EXPECT_EQ(f("ulicecislo").info().length, 100) << "characters, not bytes of utf8mb4";
         EXPECT_EQ(f("prod01_nahe").info().scale, 2);
         EXPECT_EQ(f("prod02_nahe").info().scale, -1);
+        EXPECT_EQ(f("prod01_nahe").info().precision, 10);
+        EXPECT_EQ(f("prod04_nahe").info().precision, 4);
+        EXPECT_EQ(f("kredit").info().precision, 5) << "unsigned: no sign in the length";
         for (const Case &c : cases) {
             SCOPED_TRACE(c.column + (" " + c.text.left(12).toStdString()));
             q->edit();
@@ -392,4 +422,72 @@ TEST_F(QueryTest, TheReadCheckMatchesEveryColumnTypeAsTheServerSentIt) {
                                         "and n is null and dt is null and b is null and i is "
                                         "null")),
               QStringLiteral("1"));
+}
+
+// A number computed into a DECIMAL column is refused as a typed one is.
+TEST_F(QueryTest, AComputedNumberBeyondADecimalsPrecisionIsRefused) {
+    db->exec(QStringLiteral("alter table zadost_kredit modify kredit decimal(5,2)"));
+    db->exec(QStringLiteral("insert into zadost_kredit (ico, rok, kredit) values ('123', 2017, "
+                            "1)"));
+    conn->run(QStringLiteral("set session sql_mode = ''"));
+    openRow();
+    q->edit();
+    EXPECT_THROW(f("kredit").setAsFloat(1000.0), Error);
+    EXPECT_THROW(f("kredit").setAsInteger(-1000), Error);
+    EXPECT_THROW(f("kredit").setAsFloat(999.996), Error) << "rounds to 1000,00";
+    f("kredit").setAsFloat(-999.99);
+    q->post();
+    EXPECT_EQ(db->scalar(QStringLiteral("select kredit from zadost_kredit")),
+              QStringLiteral("-999.99"));
+}
+
+// With a key of two columns the update and its check name both, or a post
+// would write every row that shares the first.
+TEST_F(QueryTest, APrimaryKeyOfSeveralColumnsIsUsedWhole) {
+    db->exec(QStringLiteral("create table dvojklic (a int not null, b int not null, v int, "
+                            "t varchar(20), primary key (a, b))"));
+    db->exec(QStringLiteral("insert into dvojklic values (1, 1, 10, 'x'), (1, 2, 20, 'y'), "
+                            "(2, 2, 30, 'z')"));
+    q->setSqlText(QStringLiteral("select * from dvojklic where a = 1 and b = 2"));
+    q->open();
+    EXPECT_EQ(q->keyCondition(), QStringLiteral("`a` = 1 and `b` = 2"));
+    EXPECT_EQ(q->lockingSelect(QStringLiteral("*")),
+              QStringLiteral("select * from `dvojklic` where `a` = 1 and `b` = 2 for update"));
+    q->edit();
+    f("v").setAsInteger(25);
+    q->post();
+    EXPECT_EQ(db->scalar(QStringLiteral("select group_concat(v order by a, b) from dvojklic")),
+              QStringLiteral("10,25,30"));
+    // The check of what was read also finds the one row.
+    db->exec(QStringLiteral("update dvojklic set t = 'jinak' where a = 1 and b = 2"));
+    q->edit();
+    f("t").setAsString(QStringLiteral("moje"));
+    EXPECT_THROW(q->post(), WriteConflict);
+    EXPECT_EQ(db->scalar(QStringLiteral("select group_concat(t order by a, b) from dvojklic")),
+              QStringLiteral("x,jinak,z"));
+}
+
+// Text is checked byte for byte: under the column's collation "NOVAK"
+// equals "Novák", and another program's correction would be overwritten
+// unasked.
+TEST_F(QueryTest, TheReadCheckComparesTextByItsBytes) {
+    db->exec(QStringLiteral("insert into zadost_kredit (ico, rok, partner) values ('123', 2017, "
+                            "'NOVAK')"));
+    ASSERT_EQ(db->scalar(QStringLiteral("select count(*) from zadost_kredit where partner = "
+                                        "'Novák'")),
+              QStringLiteral("1"))
+        << "the column's collation takes both for one";
+    openRow();
+    db->exec(QStringLiteral("update zadost_kredit set partner = 'Novák'"));
+    q->edit();
+    f("partner").setAsString(QStringLiteral("NOVAK Jan"));
+    try {
+        q->post();
+        FAIL() << "the other program's correction was overwritten";
+    } catch (const WriteConflict &c) {
+        ASSERT_EQ(c.fields().size(), 1u);
+        EXPECT_EQ(c.fields().front().theirs, QStringLiteral("Novák"));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("select partner from zadost_kredit")),
+              QStringLiteral("Novák"));
 }

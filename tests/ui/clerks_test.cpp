@@ -3,9 +3,12 @@
 // locks or kills the window's connection.
 #include "app/busycursor.h"
 #include "app/state.h"
+#include "calc/calc.h"
 #include "records/query.h"
+#include "tests/support/consistency.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
+#include "ui/dbedit.h"
 #include "ui/messagedialog.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -23,6 +27,52 @@ using namespace varnok;
 using namespace varnok::test;
 
 namespace {
+
+const QString kRowSelect =
+    QStringLiteral("select * from zadost_kredit where ico = \"123\" and rok = \"2017\"");
+
+// Another copy of the program without a window: its own session, the same
+// dataset, calculations and save as the window.
+class Clerk {
+public:
+    explicit Clerk(const TestDatabase &db, const QString &binlogVariable = QString())
+        : m_connection(db.connect()), q(m_connection.get()) {
+        if (!binlogVariable.isEmpty())
+            m_connection->BinlogFormatVariable = binlogVariable;
+        run(QStringLiteral("start transaction"));
+        q.setSqlText(kRowSelect);
+        q.open();
+    }
+    void run(const QString &statement) {
+        ZQuery tx(m_connection.get());
+        tx.setSqlText(statement);
+        tx.execSQL();
+    }
+    // Types into a field and leaves it: the recomputation of its exit runs.
+    void type(const char *column, const QString &text) {
+        const QString c = QString::fromLatin1(column);
+        q.edit();
+        q.fieldByName(c).setAsString(text);
+        if ((c.startsWith(QStringLiteral("prod")) || c.startsWith(QStringLiteral("plan"))) &&
+            c.size() > 5 && c.at(4).isDigit())
+            calc::radek(q, calc::rowOfColumn(c));
+        else if (c.startsWith(QStringLiteral("prodej")) && c.endsWith(QStringLiteral("_min")))
+            calc::previousSalesTotal(q);
+        else if (c.startsWith(QStringLiteral("prodej")))
+            calc::salesTotal(q);
+        else if (c == QLatin1String("zavazky") || c == QLatin1String("pohledavky") ||
+                 c == QLatin1String("zadost"))
+            calc::pkredit(q);
+    }
+    void save(const saving::ConflictQuestion &ask = {}) { calc::commitApplication(q, ask); }
+    ZConnection &connection() { return *m_connection; }
+
+private:
+    std::unique_ptr<ZConnection> m_connection;
+
+public:
+    ZQuery q;
+};
 
 class ClerksTest : public ::testing::Test {
 protected:
@@ -57,6 +107,52 @@ protected:
     void type(const char *column, const QString &text) {
         q().edit();
         q().fieldByName(QString::fromLatin1(column)).setAsString(text);
+    }
+    // Types into a field of the window as the clerk does, and leaves it
+    // with Tab, so that its exit handler runs.
+    void typeInWindow(const char *component, const QString &text) {
+        auto *field = form().findChild<TDBEdit *>(QString::fromLatin1(component));
+        ASSERT_NE(field, nullptr) << component;
+        for (QWidget *w = field; w; w = w->parentWidget())
+            if (const int page = form().suiPageControl1->indexOf(w); page >= 0) {
+                form().suiPageControl1->setCurrentIndex(page);
+                break;
+            }
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus()) << component;
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    // The stored row's figures computed from its inputs, as a window would.
+    void makeConsistent() {
+        ZQuery r(other.get());
+        r.setSqlText(kRowSelect);
+        r.open();
+        r.edit();
+        calc::recomputeAll(r);
+        r.post();
+    }
+    QStringList inconsistent() { return inconsistentFigures(*other); }
+    QString shown(const char *column) {
+        return q().fieldByName(QString::fromLatin1(column)).asString();
+    }
+    // The field as the window names it: page, row label, column header.
+    QString title(const char *component, const char *rowLabel, const char *header) {
+        QWidget *field = form().findChild<QWidget *>(QString::fromLatin1(component));
+        QString page;
+        for (QWidget *w = field; w; w = w->parentWidget())
+            if (const int i = form().suiPageControl1->indexOf(w); i >= 0)
+                page = form().suiPageControl1->tabText(i);
+        QStringList parts{page.simplified()};
+        for (const char *label : {rowLabel, header})
+            if (label)
+                parts << form()
+                             .caption(form().findChild<QObject *>(QString::fromLatin1(label)))
+                             .simplified();
+        return parts.join(QStringLiteral(" – "));
     }
     void save() { QTest::mouseClick(form().suiButton3, Qt::LeftButton); }
     QString server(const QString &sql) { return db().scalar(sql); }
@@ -173,8 +269,10 @@ TEST_F(ClerksTest, TheSameFieldSavedByAnotherClerkIsAskedAboutBothWays) {
         DialogAnswerer answers({c.answer, 2});
         save();
         ASSERT_EQ(answers.texts.size(), 2);
-        EXPECT_TRUE(answers.texts.at(0).contains(
-            QStringLiteral("zavazky: jiný uživatel „7“, toto okno „9“")))
+        // The field is named as the window shows it.
+        EXPECT_TRUE(
+            answers.texts.at(0).contains(title("suiDBEdit166", "Label54", "Label64") +
+                                         QStringLiteral(": jiný uživatel „7“, toto okno „9“")))
             << answers.texts.at(0).toStdString();
         EXPECT_FALSE(answers.texts.at(0).contains(QStringLiteral("nakup_min")));
         EXPECT_EQ(answers.texts.at(1), QStringLiteral("Uložit částku kreditu do objednávek?"))
@@ -294,9 +392,12 @@ TEST_F(ClerksTest, AKilledConnectionIsRestoredAndTheNextSaveWritesTheEdits) {
     DialogAnswerer again({2});
     save();
     EXPECT_EQ(again.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
-    ASSERT_EQ(fx->statements.size(), 4);
-    EXPECT_TRUE(fx->statements.at(0).startsWith(QStringLiteral("update `zadost_kredit` set")));
-    EXPECT_EQ(fx->statements.mid(1, 2),
+    // The transaction went with the connection: the row lock needs a new one.
+    ASSERT_EQ(fx->statements.size(), 6) << fx->statements.join(u'\n').toStdString();
+    EXPECT_EQ(fx->statements.at(0), QStringLiteral("start transaction"));
+    EXPECT_TRUE(fx->statements.at(1).endsWith(QStringLiteral(" for update")));
+    EXPECT_TRUE(fx->statements.at(2).startsWith(QStringLiteral("update `zadost_kredit` set")));
+    EXPECT_EQ(fx->statements.mid(3, 2),
               (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction")}));
     EXPECT_EQ(column("zavazky"), QStringLiteral("42"));
     EXPECT_FALSE(q().modified());
@@ -453,4 +554,292 @@ TEST_F(ClerksTest, TheSessionWaitsForATableAtMostAMinute) {
                   .rows.front()
                   .front(),
               QByteArray("60"));
+}
+
+// Two clerks change different inputs of the same row: the later save lays
+// its own input over the fresh row and recomputes every figure from the
+// merged inputs, without a question.
+TEST_F(ClerksTest, DifferentInputsOfTwoClerksMergeIntoConsistentFigures) {
+    db().exec(QStringLiteral("update zadost_kredit set prod01_hekt = 10, prod01_nahe = 2.5, "
+                             "prod01_cena = 100, prod02_hekt = 3, prod02_nahe = 2.5, "
+                             "prod02_cena = 200, prod03_hekt = 2621, prod03_nahe = 1.1, "
+                             "plan02_pv = 4, prodej01 = 300"));
+    makeConsistent();
+    ASSERT_EQ(inconsistent(), QStringList());
+    start();
+    typeInWindow("suiDBEdit38", QStringLiteral("20")); // A: prod01_hekt 10 -> 20
+    EXPECT_EQ(shown("prodce_hekt"), QStringLiteral("2644"));
+
+    Clerk b(db());
+    b.type("prod02_hekt", QStringLiteral("7")); // B: prod02_hekt 3 -> 7
+    b.save();
+    ASSERT_EQ(column("prod02_celk"), QStringLiteral("17"));
+
+    fx->statements.clear();
+    DialogAnswerer answers({2});
+    save();
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")})
+        << "nothing to ask: the clerks changed different inputs";
+    ASSERT_FALSE(fx->statements.isEmpty());
+    EXPECT_TRUE(fx->statements.at(0).startsWith(
+        QStringLiteral("select * from `zadost_kredit` where `id` = ")));
+    EXPECT_TRUE(fx->statements.at(0).endsWith(QStringLiteral(" for update")));
+    EXPECT_EQ(column("prod01_hekt"), QStringLiteral("20"));
+    EXPECT_EQ(column("prod02_hekt"), QStringLiteral("7"));
+    EXPECT_EQ(column("prod01_celk"), QStringLiteral("50"));
+    EXPECT_EQ(column("prod02_celk"), QStringLiteral("17"));
+    EXPECT_EQ(column("prodce_hekt"), QStringLiteral("2648"));
+    EXPECT_EQ(column("prodce_suma"), QString::number(50 * 100 + 17 * 200 + 2883 * 0));
+    EXPECT_EQ(inconsistent(), QStringList()) << "every stored figure agrees with its inputs";
+    // The window shows the saved row.
+    EXPECT_EQ(shown("prod02_hekt"), QStringLiteral("7"));
+    EXPECT_EQ(shown("prodce_hekt"), QStringLiteral("2648"));
+    EXPECT_FALSE(q().modified());
+}
+
+// Both clerks change the same input: only that input is asked about, named
+// as the window shows it, and either answer ends with consistent figures.
+TEST_F(ClerksTest, TheSameInputChangedByBothIsAskedAndBothAnswersRecompute) {
+    struct Case {
+        int answer;
+        const char *hekt; // stored and shown afterwards
+        const char *celk;
+    };
+    for (const Case c : {Case{1, "20", "50"}, Case{2, "30", "75"}}) {
+        SCOPED_TRACE(c.answer);
+        db().exec(QStringLiteral("update zadost_kredit set prod01_hekt = 10, prod01_nahe = 2.5, "
+                                 "prod01_cena = 100, prod02_hekt = 3, prod02_nahe = 2.5, "
+                                 "zavazky = 1000"));
+        makeConsistent();
+        start();
+        typeInWindow("suiDBEdit38", QStringLiteral("20"));
+        Clerk b(db());
+        b.type("prod01_hekt", QStringLiteral("30"));
+        b.type("prod02_hekt", QStringLiteral("7"));
+        b.save();
+
+        DialogAnswerer answers({c.answer, 2});
+        save();
+        ASSERT_EQ(answers.texts.size(), 2);
+        const QString name = title("suiDBEdit38", "Label30", "Label53");
+        EXPECT_FALSE(name.contains(QStringLiteral("prod01"))) << name.toStdString();
+        EXPECT_EQ(name.count(QStringLiteral(" – ")), 2) << name.toStdString();
+        EXPECT_EQ(answers.texts.at(0),
+                  QStringLiteral("Jiný uživatel mezitím uložil tato pole, která jste také "
+                                 "změnili:\n\n%1: jiný uživatel „30“, toto okno „20“\n\nPřepsat "
+                                 "je hodnotami z tohoto okna, nebo převzít hodnoty jiného "
+                                 "uživatele? Ostatní vaše změny se uloží v obou případech.")
+                      .arg(name));
+        EXPECT_EQ(answers.texts.at(1), QStringLiteral("Uložit částku kreditu do objednávek?"));
+        EXPECT_EQ(column("prod01_hekt"), QString::fromLatin1(c.hekt));
+        EXPECT_EQ(column("prod01_celk"), QString::fromLatin1(c.celk));
+        EXPECT_EQ(column("prod02_celk"), QStringLiteral("17"));
+        EXPECT_EQ(inconsistent(), QStringList());
+        EXPECT_EQ(shown("prod01_hekt"), QString::fromLatin1(c.hekt));
+        EXPECT_EQ(shown("prod01_celk"), QString::fromLatin1(c.celk));
+        EXPECT_FALSE(q().modified());
+        fx->destroy();
+    }
+}
+
+// A derived figure typed by hand is this clerk's input: it stays, and the
+// other clerk's inputs and the figures computed from them stay too. When
+// the other clerk's save changed that figure as well, both changed it and
+// the clerk is asked.
+TEST_F(ClerksTest, ADerivedFigureTypedByHandCountsAsAnInput) {
+    struct Case {
+        const char *column; // the other clerk's input
+        const char *value;
+        QList<int> answers;
+        const char *zajisteni; // stored afterwards
+        const char *pohledavky;
+    };
+    const Case cases[] = {
+        // zajisteni 100 %, zajisteni2 stays 30 % on the other side
+        {"plan01_pv", "100", {2}, "100", "200"},
+        // zajisteni2 becomes 15 % there too: asked, "přepsat" keeps 99
+        {"zavazky", "300", {1, 2}, "25", "400"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 100, prodej01 = 100, "
+                                 "plan01_pv = 50, prod01_cena = 2, prod01_hekt = 10, "
+                                 "prod01_nahe = 3"));
+        makeConsistent();
+        start();
+        typeInWindow("suiDBEdit173", QStringLiteral("99")); // zajisteni2, no exit handler
+        EXPECT_EQ(shown("zajisteni2"), QStringLiteral("99"));
+        Clerk b(db());
+        b.type(c.column, QString::fromLatin1(c.value));
+        b.save();
+
+        DialogAnswerer answers(c.answers);
+        save();
+        ASSERT_EQ(answers.texts.size(), c.answers.size());
+        if (c.answers.size() == 2)
+            EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("jiný uživatel „15“, toto "
+                                                                    "okno „99“")))
+                << answers.texts.at(0).toStdString();
+        EXPECT_EQ(answers.texts.last(), QStringLiteral("Uložit částku kreditu do objednávek?"));
+        EXPECT_EQ(column(c.column), QString::fromLatin1(c.value));
+        EXPECT_EQ(column("pohledavky"), QString::fromLatin1(c.pohledavky));
+        EXPECT_EQ(column("zajisteni"), QString::fromLatin1(c.zajisteni));
+        EXPECT_EQ(column("zajisteni2"), QStringLiteral("99"));
+        const QStringList differ = inconsistent();
+        ASSERT_EQ(differ.size(), 1) << differ.join(u'\n').toStdString();
+        EXPECT_TRUE(differ.front().startsWith(QStringLiteral("123/2017 zajisteni2: stored 99")))
+            << differ.front().toStdString();
+        fx->destroy();
+    }
+}
+
+// Only one clerk's recomputation changes a percentage (in the other's it
+// truncates to the same value), so no stored field shows a conflict; the
+// merged inputs still give the right figure.
+TEST_F(ClerksTest, APercentageThatTruncatesAlikeIsStillRecomputedFromTheMergedInputs) {
+    db().exec(QStringLiteral("update zadost_kredit set zavazky = 100, plan01_pv = 50, "
+                             "prod01_cena = 1"));
+    makeConsistent();
+    ASSERT_EQ(column("zajisteni"), QStringLiteral("50"));
+    start();
+    typeInWindow("suiDBEdit119", QStringLiteral("99")); // A: plan01_pv 50 -> 99
+    EXPECT_EQ(shown("zajisteni"), QStringLiteral("99"));
+    Clerk b(db());
+    b.type("zavazky", QStringLiteral("99")); // B: 50 / 99 still gives 50 %
+    ASSERT_EQ(b.q.fieldByName(QStringLiteral("zajisteni")).asString(), QStringLiteral("50"));
+    b.save();
+
+    DialogAnswerer answers({2});
+    save();
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
+    EXPECT_EQ(column("nakup"), QStringLiteral("99"));
+    EXPECT_EQ(column("pohledavky"), QStringLiteral("99"));
+    EXPECT_EQ(column("zajisteni"), QStringLiteral("100"));
+    EXPECT_EQ(inconsistent(), QStringList());
+}
+
+// The order data gets the amount of the saved row as it stands when the
+// clerk confirms, even when another clerk saved another amount meanwhile.
+TEST_F(ClerksTest, TheOrderDataGetsTheAmountSavedLastEvenDuringTheQuestion) {
+    start();
+    typeInWindow("suiDBEdit171", QStringLiteral("200")); // zadost
+    DialogAnswerer answers({1, 1});
+    answers.onShown = [this](const QString &text) {
+        if (text != QStringLiteral("Uložit částku kreditu do objednávek?"))
+            return;
+        Clerk b(db());
+        b.type("zadost", QStringLiteral("300"));
+        b.save();
+    };
+    fx->statements.clear();
+    save();
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_EQ(answers.texts.at(1), QStringLiteral("Částka kreditu do objednávek uložena!"));
+    EXPECT_EQ(column("zadost"), QStringLiteral("300"));
+    EXPECT_EQ(server(QStringLiteral("select kreditnavi from adresarbor")), QStringLiteral("300"))
+        << "never older than the saved application";
+    const qsizetype update = fx->statements.indexOf(
+        QStringLiteral("update adresarbor set kreditnavi = 300 where ico = \"123\""));
+    ASSERT_GT(update, 0) << fx->statements.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        fx->statements.at(update - 1)
+            .startsWith(QStringLiteral("select `zadost` from `zadost_kredit` where `id` = ")));
+    EXPECT_TRUE(fx->statements.at(update - 1).endsWith(QStringLiteral(" for update")));
+    EXPECT_EQ(fx->statements.at(update + 1), QStringLiteral("commit"));
+}
+
+// A text corrected by another clerk ("NOVAK" -> "Novák") differs from what
+// this window read, though the column's collation takes both for one.
+TEST_F(ClerksTest, ATextCorrectedByAnotherClerkIsComparedByItsBytes) {
+    db().exec(QStringLiteral("update zadost_kredit set partner = 'NOVAK'"));
+    start();
+    other->run(QStringLiteral("update zadost_kredit set partner = 'Novák' where rok = 2017"));
+    typeInWindow("suiDBEdit8", QStringLiteral("NOVAK Jan")); // partner
+    DialogAnswerer answers({2, 2});
+    save();
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("jiný uživatel „Novák“, toto okno "
+                                                            "„NOVAK Jan“")))
+        << answers.texts.at(0).toStdString();
+    EXPECT_EQ(column("partner"), QStringLiteral("Novák"));
+}
+
+// The connection is lost right after a commit, before the row is read
+// back: what was written is still what the window last read, so another
+// clerk's later change of it is not overwritten unasked.
+TEST_F(ClerksTest, AfterACommitTheWrittenValuesAreTheRowAsReadEvenWithoutTheReselect) {
+    start();
+    const int id = windowConnectionId();
+    bool committed = false, killed = false;
+    const int listener = form().ZConnection1->addListener([&](const QString &sql) {
+        if (sql == QLatin1String("commit"))
+            committed = true;
+        else if (committed && !killed && sql == QLatin1String("start transaction")) {
+            killed = true;
+            other->run(QStringLiteral("kill connection %1").arg(id));
+        }
+    });
+    typeInWindow("suiDBEdit166", QStringLiteral("42")); // zavazky
+    {
+        DialogAnswerer answers({});
+        save();
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("Spojení se serverem bylo "
+                                                                "obnoveno")))
+            << answers.texts.at(0).toStdString();
+    }
+    form().ZConnection1->removeListener(listener);
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(column("zavazky"), QStringLiteral("42"));
+
+    other->run(QStringLiteral("update zadost_kredit set zavazky = 50 where rok = 2017"));
+    typeInWindow("suiDBEdit166", QStringLiteral("60"));
+    DialogAnswerer answers({2, 2});
+    save();
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("jiný uživatel „50“, toto okno "
+                                                            "„60“")))
+        << answers.texts.at(0).toStdString();
+    EXPECT_EQ(column("zavazky"), QStringLiteral("50"));
+    EXPECT_EQ(inconsistent(), QStringList());
+}
+
+// While a conflict question is on screen the clerk's session holds no row
+// lock, under READ COMMITTED and under the REPEATABLE READ that a server
+// logging statements (or one too old to say) keeps.
+TEST_F(ClerksTest, NoRowLockIsHeldWhileTheQuestionIsOnScreen) {
+    struct Case {
+        const char *what;
+        QString binlogVariable;
+        bool readsCommitted;
+    };
+    const Case cases[] = {
+        {"read committed", QString(), true},
+        {"repeatable read", QStringLiteral("@@session.binlog_format_of_mysql_50"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 5, pozn_duvod = 'původní'"));
+        Clerk a(db(), c.binlogVariable);
+        ASSERT_EQ(a.connection().readsCommitted(), c.readsCommitted);
+        a.type("zavazky", QStringLiteral("9"));
+        other->run(QStringLiteral("update zadost_kredit set zavazky = 7 where rok = 2017"));
+
+        auto third = db().connect();
+        third->run(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+        int asked = 0;
+        a.save([&](const WriteConflict &conflict) {
+            ++asked;
+            EXPECT_EQ(conflict.fields().size(), 1u);
+            // Another clerk can save meanwhile: nothing waits for this one.
+            EXPECT_NO_THROW(third->run(QStringLiteral("update zadost_kredit set pozn_duvod = "
+                                                      "'třetí' where rok = 2017")));
+            return true;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(column("zavazky"), QStringLiteral("9"));
+        EXPECT_EQ(column("pohledavky"), QStringLiteral("9"));
+        EXPECT_EQ(column("pozn_duvod"), QStringLiteral("třetí")) << "taken over unasked";
+        EXPECT_EQ(inconsistent(), QStringList());
+    }
 }

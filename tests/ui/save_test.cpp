@@ -67,12 +67,19 @@ TEST_F(SaveTest, OrderDataWrittenAndConfirmedThenTheQuestionComesBack) {
     setColumn("zavazky", QStringLiteral("77"));
     auto answers = std::make_unique<DialogAnswerer>(QList<int>{1, 1});
     save();
-    ASSERT_GE(fx->statements.size(), 6);
-    EXPECT_TRUE(fx->statements.at(0).startsWith(
+    // The row is read again under a lock before the update, and the amount
+    // for the order data is read under a lock before that update.
+    ASSERT_EQ(fx->statements.size(), 8) << fx->statements.join(u'\n').toStdString();
+    const QString key = QStringLiteral(" from `zadost_kredit` where `id` = ") +
+                        db().scalar(QStringLiteral("select id from zadost_kredit")) +
+                        QStringLiteral(" for update");
+    EXPECT_EQ(fx->statements.at(0), QStringLiteral("select *") + key);
+    EXPECT_TRUE(fx->statements.at(1).startsWith(
         QStringLiteral("update `zadost_kredit` set `zavazky` = 77")));
     EXPECT_EQ(
-        fx->statements.mid(1),
+        fx->statements.mid(2),
         (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction"), kSel,
+                     QStringLiteral("select `zadost`") + key,
                      QStringLiteral("update adresarbor set kreditnavi = 150 where ico = \"123\""),
                      QStringLiteral("commit")}));
     EXPECT_EQ(answers->texts,
