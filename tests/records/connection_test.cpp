@@ -186,7 +186,8 @@ TEST(Connection, AServerWithoutBinlogFormatKeepsTheSafeIsolationQuietly) {
     EXPECT_EQ(heard, (QStringList{QStringLiteral("set names cp1250"),
                                   QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
                                                  "@@session.binlog_format_of_mysql_50"),
-                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin")}));
+                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin"),
+                           QStringLiteral("set session lock_wait_timeout = 60")}));
     EXPECT_FALSE(conn.readsCommitted());
     q.setSqlText(QStringLiteral("select @@session.tx_isolation"));
     q.open();

@@ -456,8 +456,8 @@ TEST_F(ClerksTest, AWaitKeepsTheWindowPaintingAndZrusitEndsItWhileTheLockIsHeld)
             EXPECT_TRUE(server(QStringLiteral("select info from information_schema.processlist "
                                               "where id = %1")
                                    .arg(id))
-                            .startsWith(QStringLiteral("update")))
-                << "the save still waits for the lock";
+                            .endsWith(QStringLiteral(" for update")))
+                << "the save still waits for the row lock";
             // Clicking into the window meanwhile does nothing.
             QTest::mouseClick(form().suiButton3, Qt::LeftButton);
             if (c.escape)
