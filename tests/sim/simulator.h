@@ -1,0 +1,78 @@
+#pragma once
+
+#include "records/opening.h"
+#include "tests/sim/ledger.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace varnok {
+class ZConnection;
+class ZQuery;
+} // namespace varnok
+
+namespace varnok::test {
+
+class TestDatabase;
+
+// Several clerks, each with its own session and dataset, working on a few
+// applications through the same opening, calculation and saving code as
+// the window, interleaved on one thread in an order drawn from the seed.
+// Another program's locks and killed connections come in between.
+class Simulator {
+public:
+    struct Application {
+        Ledger::Row row;
+        // What generating it ends with when it has no row yet.
+        opening::Generation expected;
+    };
+    struct Stats {
+        int steps = 0, typed = 0, saves = 0, failedSaves = 0, conflicts = 0, overwrites = 0,
+            takes = 0, orders = 0, generations = 0, rivalGenerations = 0, kills = 0, holds = 0,
+            holdKills = 0, timeouts = 0, faultErrors = 0, inDoubt = 0;
+        QStringList otherErrors;
+    };
+
+    Simulator(const TestDatabase &db, quint64 seed, int clerks,
+              std::vector<Application> applications, bool verbose);
+    ~Simulator();
+
+    void run(double seconds);
+    // Everything found wrong, during the run and in the stored rows.
+    QStringList violations();
+    const Stats &stats() const { return m_stats; }
+
+private:
+    struct Clerk;
+    void act(Clerk &c, int depth);
+    void open(Clerk &c, const Application &app);
+    bool generate(Clerk &c, const Application &app);
+    void startRow(const Ledger::Row &row, const QString &event);
+    void type(Clerk &c);
+    void save(Clerk &c, int depth);
+    void answerOrder(Clerk &c);
+    void kill(Clerk &c);
+    void prepare(Clerk &c);
+    void failed(Clerk &c, const QString &what, const QString &message);
+    void violation(const QString &text);
+    QString event(const Clerk &c, const QString &what) const;
+    const Application &pickApplication();
+    int pick(int n) { return int(m_rng() % quint64(n)); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+
+    const TestDatabase &m_db;
+    std::mt19937_64 m_rng;
+    std::vector<Application> m_apps;
+    bool m_verbose;
+    std::unique_ptr<ZConnection> m_admin; // checks, kills
+    std::vector<std::unique_ptr<Clerk>> m_clerks;
+    Ledger m_ledger;
+    QStringList m_baseline; // figures as generated, before any save
+    QStringList m_violations;
+    Stats m_stats;
+};
+
+} // namespace varnok::test
