@@ -196,6 +196,10 @@ void Simulator::run(double seconds) {
             kill(*m_clerks.at(size_t(pick(int(m_clerks.size())))));
             continue;
         }
+        if (chance(0.02)) {
+            raceGenerations();
+            continue;
+        }
         act(*m_clerks.at(size_t(pick(int(m_clerks.size())))), 0);
     }
     // The clerks go home: edits not saved are dropped.
@@ -248,6 +252,30 @@ void Simulator::kill(Clerk &c) {
         // Already gone.
     }
     c.id = 0;
+}
+
+void Simulator::raceGenerations() {
+    // Two clerks generate a year nobody has at the same moment.
+    const QString ico = QStringLiteral("103");
+    const QString year = QString::number(3000 + ++m_races);
+    RivalGeneration a(m_db, ico, year), b(m_db, ico, year);
+    a.go();
+    b.go();
+    QString errorA, errorB;
+    const opening::Generation outcomeA = a.outcome(&errorA), outcomeB = b.outcome(&errorB);
+    m_stats.rivalGenerations += 2;
+    if (!errorA.isEmpty())
+        failed(*m_clerks.front(), QStringLiteral("raced generation"), errorA);
+    if (!errorB.isEmpty())
+        failed(*m_clerks.front(), QStringLiteral("raced generation"), errorB);
+    if (errorA.isEmpty() && errorB.isEmpty() &&
+        int(outcomeA == opening::Generation::Generated) +
+                int(outcomeB == opening::Generation::Generated) !=
+            1)
+        violation(ico + u'/' + year +
+                  QStringLiteral(": two generations at once ended as %1 and %2")
+                      .arg(int(outcomeA))
+                      .arg(int(outcomeB)));
 }
 
 void Simulator::open(Clerk &c, const Application &app) {
@@ -414,13 +442,17 @@ void Simulator::save(Clerk &c, int depth) {
     // What this save writes unless the clerk takes the other value: the
     // inputs changed since the row was read.
     const ZQuery::Snapshot before = q.snapshot();
-    std::vector<std::pair<QString, QVariant>> writes;
+    struct Write {
+        QString field;
+        QVariant value, read;
+    };
+    std::vector<Write> writes;
     const QStringList tracked = inputColumns();
     for (int i = 0; i < q.fieldCount(); ++i) {
         const size_t k = size_t(i);
         if (before.typed[k] && before.written[k] && before.values[k] != before.original[k] &&
             tracked.contains(q.field(i).fieldName()))
-            writes.emplace_back(q.field(i).fieldName(), before.values[k]);
+            writes.push_back({q.field(i).fieldName(), before.values[k], before.original[k]});
     }
 
     std::map<QString, bool> answers; // field -> "přepsat"
@@ -512,10 +544,26 @@ void Simulator::save(Clerk &c, int depth) {
         error.isEmpty() ||
         (commit >= 0 && sent.indexOf(QStringLiteral("start transaction"), commit) > commit);
     const bool inDoubt = !committed && commit >= 0;
+    // An input another clerk saved since this one read the row is
+    // replaced only by a "přepsat": unasked, this save must not write it.
+    if (committed)
+        for (const auto &[field, value, read] : writes) {
+            if (answers.count(field))
+                continue;
+            const std::vector<QVariant> now = m_ledger.possible(c.row, field);
+            bool seen = now.empty();
+            for (const QVariant &v : now)
+                seen = seen || Ledger::same(v, read) || Ledger::same(v, value);
+            if (!seen)
+                violation(
+                    event(c, QStringLiteral("saved %1 over another clerk's %2 without a "
+                                            "question")
+                                 .arg(c.row.text() + u' ' + field, Ledger::show(now.front()))));
+        }
     if (committed || inDoubt) {
         if (inDoubt)
             ++m_stats.inDoubt;
-        for (const auto &[field, value] : writes) {
+        for (const auto &[field, value, read] : writes) {
             const auto a = answers.find(field);
             if (a != answers.end() && !a->second)
                 continue;
@@ -591,6 +639,8 @@ void Simulator::answerOrder(Clerk &c) {
 
 QStringList Simulator::violations() {
     QStringList found = m_violations;
+    if (m_stats.saves == 0)
+        found << QStringLiteral("no save went through");
     // Every derived figure from the stored inputs.
     for (const QString &f : inconsistentFigures(*m_admin))
         if (!m_baseline.contains(f))

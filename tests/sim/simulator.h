@@ -55,6 +55,7 @@ private:
     void save(Clerk &c, int depth);
     void answerOrder(Clerk &c);
     void kill(Clerk &c);
+    void raceGenerations();
     void prepare(Clerk &c);
     void failed(Clerk &c, const QString &what, const QString &message);
     void violation(const QString &text);
@@ -73,6 +74,7 @@ private:
     QStringList m_baseline; // figures as generated, before any save
     QStringList m_violations;
     Stats m_stats;
+    int m_races = 0;
 };
 
 } // namespace varnok::test
