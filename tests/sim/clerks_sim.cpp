@@ -126,10 +126,9 @@ int main(int argc, char **argv) {
         std::printf("clerks_sim: no test server (run ./test.sh)\n");
         return 77;
     }
-    std::printf("clerks_sim: seed %llu, %g s, %d clerks\n", (unsigned long long)seed, seconds,
-                clerks);
-    std::fflush(stdout);
-
+    // The seed first, for a run that does not get to its summary.
+    std::fprintf(stderr, "clerks_sim: seed %llu, %g s, %d clerks\n", (unsigned long long)seed,
+                 seconds, clerks);
     try {
         std::mt19937_64 rng(seed);
         TestDatabase db;
@@ -155,14 +154,15 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "violation: %s\n", qPrintable(v));
         for (const QString &e : s.otherErrors)
             std::fprintf(stderr, "error shown to a clerk: %s\n", qPrintable(e));
-        std::printf("clerks_sim: %d steps, %d saves (%d failed), %d conflicts (%d přepsat, %d "
-                    "převzít), %d order data, %d generations (%d raced), faults survived %d "
-                    "(%d kills, %d lock holds: %d killed the waiter, %d outlasted the wait; %d "
-                    "commits unanswered), %d kinds of other errors, violations %lld\n",
-                    s.steps, s.saves, s.failedSaves, s.conflicts, s.overwrites, s.takes, s.orders,
-                    s.generations, s.rivalGenerations, s.kills + s.holds, s.kills, s.holds,
-                    s.holdKills, s.timeouts, s.inDoubt, int(s.otherErrors.size()),
-                    (long long)violations.size());
+        std::printf(
+            "clerks_sim: seed %llu, %d steps, %d saves (%d failed), %d conflicts (%d přepsat, %d "
+            "převzít), %d order data, %d generations (%d raced), faults survived %d "
+            "(%d kills, %d lock holds: %d killed the waiter, %d outlasted the wait; %d "
+            "commits unanswered), %d kinds of other errors, violations %lld\n",
+            (unsigned long long)seed, s.steps, s.saves, s.failedSaves, s.conflicts, s.overwrites,
+            s.takes, s.orders, s.generations, s.rivalGenerations, s.kills + s.holds, s.kills,
+            s.holds, s.holdKills, s.timeouts, s.inDoubt, int(s.otherErrors.size()),
+            (long long)violations.size());
         return violations.isEmpty() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "clerks_sim: %s (seed %llu)\n", e.what(), (unsigned long long)seed);

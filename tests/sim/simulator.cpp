@@ -375,9 +375,13 @@ void Simulator::startRow(const Ledger::Row &row, const QString &event) {
     // A generated row takes the previous year's sales without the figures
     // computed from them; the first recomputation of a clerk brings them
     // in line.
-    m_baseline << inconsistentFigures(*m_admin, QStringLiteral("ico = ") +
-                                                    m_admin->doubleQuoted(row.ico) +
-                                                    QStringLiteral(" and rok = ") + row.year);
+    const QStringList figures =
+        inconsistentFigures(*m_admin, QStringLiteral("ico = ") + m_admin->doubleQuoted(row.ico) +
+                                          QStringLiteral(" and rok = ") + row.year);
+    m_baseline << figures;
+    if (m_verbose)
+        for (const QString &f : figures)
+            std::fprintf(stderr, "as generated: %s\n", qPrintable(f));
 }
 
 void Simulator::type(Clerk &c) {
