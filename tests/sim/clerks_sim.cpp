@@ -157,11 +157,12 @@ int main(int argc, char **argv) {
         std::printf(
             "clerks_sim: seed %llu, %d steps, %d saves (%d failed), %d conflicts (%d přepsat, %d "
             "převzít), %d order data, %d generations (%d raced), faults survived %d "
-            "(%d kills, %d lock holds: %d killed the waiter, %d outlasted the wait; %d "
+            "(%d kills, %d lock holds: %d killed the waiter, %d outlasted the wait, %d ended by "
+            "\"Zrušit\"; %d "
             "commits unanswered), %d kinds of other errors, violations %lld\n",
             (unsigned long long)seed, s.steps, s.saves, s.failedSaves, s.conflicts, s.overwrites,
             s.takes, s.orders, s.generations, s.rivalGenerations, s.kills + s.holds, s.kills,
-            s.holds, s.holdKills, s.timeouts, s.inDoubt, int(s.otherErrors.size()),
+            s.holds, s.holdKills, s.timeouts, s.cancels, s.inDoubt, int(s.otherErrors.size()),
             (long long)violations.size());
         return violations.isEmpty() ? 0 : 1;
     } catch (const std::exception &e) {

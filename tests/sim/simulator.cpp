@@ -9,9 +9,11 @@
 #include "tests/support/testdb.h"
 
 #include <QDate>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <poll.h>
 
 namespace varnok::test {
 
@@ -91,6 +93,7 @@ bool lostConnection(const QString &message) {
 
 bool lockTimeout(const QString &message) {
     return message.contains(QStringLiteral("Záznam právě drží")) ||
+           message.contains(QStringLiteral("Čekání na databázový server bylo zrušeno")) ||
            message.contains(QStringLiteral("Lock wait timeout"));
 }
 
@@ -105,6 +108,7 @@ struct Simulator::Clerk {
     qulonglong id = 0;         // the session's id on the server
     bool fresh = true;         // (re)connected since the last session settings
     QStringList sent;          // statements of the running step
+    int cancelAfterMs = 0;     // presses "Zrušit" after so long a wait; 0: waits
 };
 
 Simulator::Simulator(const TestDatabase &db, quint64 seed, int clerks,
@@ -124,6 +128,17 @@ Simulator::Simulator(const TestDatabase &db, quint64 seed, int clerks,
             raw->sent << sql;
             if (sql == QLatin1String("set names cp1250"))
                 raw->fresh = true;
+        });
+        // The window's wait: the clerk waits, or ends the statement with
+        // "Zrušit" once the wait has lasted cancelAfterMs.
+        c->connection->setWaitHandler([raw](int socket, int waitedMs) {
+            pollfd p{socket, POLLIN, 0};
+            if (raw->cancelAfterMs <= 0) {
+                while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+                }
+                return true;
+            }
+            return ::poll(&p, 1, qMax(0, raw->cancelAfterMs - waitedMs)) > 0;
         });
         c->connection->run(QStringLiteral("set names cp1250"));
         c->q = std::make_unique<ZQuery>(c->connection.get());
@@ -505,7 +520,12 @@ void Simulator::save(Clerk &c, int depth) {
             c.connection->run(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
             holdMs = 1600;
         }
-        const qulonglong killId = !shortWait && chance(0.25) ? c.id : 0;
+        // Or the clerk tires of waiting and presses "Zrušit".
+        if (!shortWait && chance(0.2)) {
+            c.cancelAfterMs = 200 + pick(300);
+            holdMs = 1200;
+        }
+        const qulonglong killId = !shortWait && !c.cancelAfterMs && chance(0.25) ? c.id : 0;
         holder = std::make_unique<LockHolder>(
             m_db,
             QStringLiteral("select id from zadost_kredit where ico = ") +
@@ -532,6 +552,9 @@ void Simulator::save(Clerk &c, int depth) {
         }
         if (shortWait)
             ++m_stats.timeouts;
+        if (c.cancelAfterMs)
+            ++m_stats.cancels;
+        c.cancelAfterMs = 0;
         holder.reset();
     }
     if (shortWait && !c.fresh) {

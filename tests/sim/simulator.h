@@ -32,7 +32,7 @@ public:
     struct Stats {
         int steps = 0, typed = 0, saves = 0, failedSaves = 0, conflicts = 0, overwrites = 0,
             takes = 0, orders = 0, generations = 0, rivalGenerations = 0, kills = 0, holds = 0,
-            holdKills = 0, timeouts = 0, faultErrors = 0, inDoubt = 0;
+            holdKills = 0, timeouts = 0, cancels = 0, faultErrors = 0, inDoubt = 0;
         QStringList otherErrors;
     };
 
