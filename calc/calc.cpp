@@ -229,6 +229,23 @@ void recomputeAll(ZQuery &q) {
     pkredit(q);
 }
 
+void completeGenerated(ZQuery &q) {
+    {
+        // The previous year's sales total stays as copied from last year's
+        // row; everything computed from it and from the copied prices and
+        // yields follows.
+        const ZQuery::Recomputing recomputing(q);
+        for (int r = 1; r <= col::kRows; ++r)
+            rowFigures(q, two(r));
+        allTotals(q);
+        salesSum(q, false);
+        landTotal(q);
+        pkredit(q);
+    }
+    if (q.state() == DataSetState::Edit)
+        q.post();
+}
+
 void commitApplication(ZQuery &q, const saving::ConflictQuestion &ask) {
     saving::commitRow(q, ask, &recomputeMerged);
 }

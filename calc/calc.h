@@ -61,5 +61,9 @@ void recomputeMerged(ZQuery &q, const std::vector<bool> &written);
 // both sales totals, the land total and the credit summary.
 void recomputeAll(ZQuery &q);
 
+// A freshly generated row: every derived figure recomputed from what the
+// generation copied into it, and the row posted when that changed it.
+void completeGenerated(ZQuery &q);
+
 } // namespace calc
 } // namespace varnok

@@ -79,7 +79,8 @@ const QString kNotTransactional = QStringLiteral(
     "\n\nTabulky databáze nejsou transakční (MyISAM), server proto změny nevrátil; "
     "vytvořená věta byla smazána. Správce serveru by měl tabulky převést na InnoDB.");
 
-Generation generateLocked(ZQuery &q, const QString &ico, const QString &year) {
+Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
+                          const CompleteRow &complete) {
     ZConnection &c = *q.connection();
     // Fresh: no transaction is open here, or it reads committed rows.
     selectRow(q, ico, year);
@@ -111,6 +112,21 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year) {
         }
         for (size_t i = 1; i < statements.size(); ++i)
             runStatement(q, statements[i]);
+        if (complete) {
+            // The copied sales, prices and yields leave totals and the
+            // credit summary behind them; the row is committed only once
+            // its figures agree with its inputs.
+            selectRow(q, ico, year);
+            try {
+                if (!q.isEmpty())
+                    complete(q);
+            } catch (const SqlError &) {
+                throw;
+            } catch (const Error &e) {
+                throw SqlError(e.message());
+            }
+            q.close();
+        }
         runStatement(q, QStringLiteral("commit"));
     } catch (const SqlError &e) {
         bool deleted = false;
@@ -149,7 +165,8 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year) {
 
 } // namespace
 
-Generation generate(ZQuery &q, const QString &ico, const QString &year) {
+Generation generate(ZQuery &q, const QString &ico, const QString &year,
+                    const CompleteRow &complete) {
     ZConnection &c = *q.connection();
     const QString name = lockName(c, ico, year);
     q.close();
@@ -166,7 +183,7 @@ Generation generate(ZQuery &q, const QString &ico, const QString &year) {
                            .arg(kGenerationLockSeconds));
     Generation outcome;
     try {
-        outcome = generateLocked(q, ico, year);
+        outcome = generateLocked(q, ico, year, complete);
     } catch (...) {
         try {
             runStatement(q, QStringLiteral("do release_lock(") + name + u')');

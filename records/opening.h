@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -55,7 +57,13 @@ enum class Generation {
 //   generated. Tables that cannot roll back (MyISAM) get the new rows
 //   deleted instead, and the message asks for InnoDB.
 // Throws SqlError when the lock is not free in time or a statement fails.
-Generation generate(ZQuery &q, const QString &ico, const QString &year);
+//
+// `complete`, when given, gets the new row (selected, inside the
+// transaction, before the commit) to bring its derived figures in line
+// with what the statements copied into it, and posts it.
+using CompleteRow = std::function<void(ZQuery &)>;
+Generation generate(ZQuery &q, const QString &ico, const QString &year,
+                    const CompleteRow &complete = {});
 
 // The server refused a row because the unique key on company and year
 // already has one.

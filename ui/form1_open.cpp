@@ -4,6 +4,7 @@
 
 #include "app/inifile.h"
 #include "app/state.h"
+#include "calc/calc.h"
 #include "common/error.h"
 #include "common/formatsettings.h"
 #include "records/opening.h"
@@ -117,7 +118,7 @@ bool TForm1::otevri_vetu() {
         if (opravdu->ShowModal() == 2)
             return false;
         // D. Generation, under a lock and in one transaction.
-        switch (opening::generate(q, st.CurrentIco, st.CurrentYear)) {
+        switch (opening::generate(q, st.CurrentIco, st.CurrentYear, &calc::completeGenerated)) {
         case opening::Generation::Generated:
             break;
         case opening::Generation::Existing:

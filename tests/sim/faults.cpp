@@ -1,5 +1,6 @@
 #include "tests/sim/faults.h"
 
+#include "calc/calc.h"
 #include "common/error.h"
 #include "records/query.h"
 #include "tests/support/testdb.h"
@@ -73,7 +74,7 @@ RivalGeneration::RivalGeneration(const TestDatabase &db, const QString &ico, con
             ready = true;
             go.wait();
             ZQuery q(&c);
-            result.first = opening::generate(q, ico, year);
+            result.first = opening::generate(q, ico, year, &calc::completeGenerated);
         } catch (const Error &e) {
             result.second = e.message();
         }

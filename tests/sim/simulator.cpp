@@ -336,7 +336,7 @@ bool Simulator::generate(Clerk &c, const Application &app) {
     opening::Generation outcome = opening::Generation::Existing;
     QString error;
     try {
-        outcome = opening::generate(*c.q, app.row.ico, app.row.year);
+        outcome = opening::generate(*c.q, app.row.ico, app.row.year, &calc::completeGenerated);
     } catch (const Error &e) {
         error = e.message();
     }
@@ -387,16 +387,13 @@ void Simulator::startRow(const Ledger::Row &row, const QString &event) {
         return;
     }
     m_ledger.start(row, storedInputs(q), event);
-    // A generated row takes the previous year's sales without the figures
-    // computed from them; the first recomputation of a clerk brings them
-    // in line.
+    // A generated row is committed with its figures in line with what
+    // was copied into it.
     const QStringList figures =
         inconsistentFigures(*m_admin, QStringLiteral("ico = ") + m_admin->doubleQuoted(row.ico) +
                                           QStringLiteral(" and rok = ") + row.year);
-    m_baseline << figures;
-    if (m_verbose)
-        for (const QString &f : figures)
-            std::fprintf(stderr, "as generated: %s\n", qPrintable(f));
+    for (const QString &f : figures)
+        violation(row.text() + QStringLiteral(": generated with figure ") + f);
 }
 
 void Simulator::type(Clerk &c) {
@@ -670,8 +667,7 @@ QStringList Simulator::violations() {
         found << QStringLiteral("no save went through");
     // Every derived figure from the stored inputs.
     for (const QString &f : inconsistentFigures(*m_admin))
-        if (!m_baseline.contains(f))
-            found << QStringLiteral("figure ") + f;
+        found << QStringLiteral("figure ") + f;
     // One row per company and year.
     const ResultSet dup = m_admin->run(
         QStringLiteral("select concat(ico, '/', rok, ': ', count(*), ' rows') from zadost_kredit "

@@ -71,7 +71,6 @@ private:
     std::unique_ptr<ZConnection> m_admin; // checks, kills
     std::vector<std::unique_ptr<Clerk>> m_clerks;
     Ledger m_ledger;
-    QStringList m_baseline; // figures as generated, before any save
     QStringList m_violations;
     Stats m_stats;
     int m_races = 0;

@@ -107,12 +107,17 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     // twelve statements run in one transaction.
     const QString lock = QStringLiteral(
         "left(concat(\"varnok05/\", database(), \"/\", \"123\", \"/\", \"2015\"), 64)");
-    ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 2);
+    ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 2 + 2);
     EXPECT_EQ(fx->statements.mid(4, 3),
               (QStringList{QStringLiteral("select get_lock(%1, 30)").arg(lock),
                            sel(QStringLiteral("123"), 2015), kStart}));
+    // Before the commit the new row is read and its derived figures,
+    // recomputed from what was copied into it, are written.
+    EXPECT_EQ(fx->statements.at(19), sel(QStringLiteral("123"), 2015));
+    EXPECT_TRUE(fx->statements.at(20).startsWith(QStringLiteral("update `zadost_kredit` set ")))
+        << fx->statements.at(20).toStdString();
     EXPECT_EQ(
-        fx->statements.mid(19, 2),
+        fx->statements.mid(21, 2),
         (QStringList{QStringLiteral("commit"), QStringLiteral("do release_lock(%1)").arg(lock)}));
     EXPECT_EQ(
         fx->statements.at(7),
@@ -167,8 +172,8 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
                        "zadost_kredit.rok = _zadost_kredit.rok"));
     EXPECT_EQ(fx->statements.at(18),
               QStringLiteral("drop temporary table if exists _zadost_kredit"));
-    EXPECT_EQ(fx->statements.at(21), kStart);
-    EXPECT_EQ(fx->statements.at(22), sel(QStringLiteral("123"), 2015));
+    EXPECT_EQ(fx->statements.at(23), kStart);
+    EXPECT_EQ(fx->statements.at(24), sel(QStringLiteral("123"), 2015));
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2015"));
     EXPECT_EQ(db().scalar(QStringLiteral(
                   "select concat(kod_par, '|', dealer, '|', posta) from zadost_kredit where "
@@ -278,6 +283,12 @@ TEST_F(OpenTest, GenerationCopiesSalesPricesAndYieldsAndRewritesDealers) {
     ZQuery &q = *fx->form().ZQuery1;
     EXPECT_EQ(q.fieldByName(QStringLiteral("prodej01_min")).asInteger(), 500);
     EXPECT_EQ(q.fieldByName(QStringLiteral("prodejce_min")).asInteger(), 900);
+    // The credit summary follows what was copied, and is stored so: the
+    // new row is saved consistent and opens unmodified.
+    EXPECT_EQ(db().scalar(QStringLiteral(
+                  "select prodej_min from zadost_kredit where ico = '123' and rok = 2018")),
+              QStringLiteral("900"));
+    EXPECT_FALSE(q.modified());
     EXPECT_EQ(q.fieldByName(QStringLiteral("prod01_cena")).asInteger(), 300);
     EXPECT_EQ(q.fieldByName(QStringLiteral("prod20_cena")).asInteger(), 400);
     EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("prod01_nahe")).asFloat(), 4.5);
