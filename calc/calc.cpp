@@ -218,30 +218,33 @@ void recomputeMerged(ZQuery &q, const std::vector<bool> &written) {
         pkredit(q);
 }
 
-void recomputeAll(ZQuery &q) {
+namespace {
+
+// Every derived figure in the order of the field exits; the previous
+// year's sales total only when asked.
+void recomputeFigures(ZQuery &q, bool previousYearSales) {
     const ZQuery::Recomputing recomputing(q);
     for (int r = 1; r <= col::kRows; ++r)
         rowFigures(q, two(r));
     allTotals(q);
     salesSum(q, false);
-    salesSum(q, true);
+    if (previousYearSales)
+        salesSum(q, true);
     landTotal(q);
     pkredit(q);
 }
 
+} // namespace
+
+void recomputeAll(ZQuery &q) {
+    recomputeFigures(q, true);
+}
+
 void completeGenerated(ZQuery &q) {
-    {
-        // The previous year's sales total stays as copied from last year's
-        // row; everything computed from it and from the copied prices and
-        // yields follows.
-        const ZQuery::Recomputing recomputing(q);
-        for (int r = 1; r <= col::kRows; ++r)
-            rowFigures(q, two(r));
-        allTotals(q);
-        salesSum(q, false);
-        landTotal(q);
-        pkredit(q);
-    }
+    // The previous year's sales total stays as copied from last year's
+    // row; everything computed from it and from the copied prices and
+    // yields follows.
+    recomputeFigures(q, false);
     if (q.state() == DataSetState::Edit)
         q.post();
 }
