@@ -38,10 +38,14 @@ fail() {
   FAILED=1
 }
 
-# The rows of the four tables, as INSERT statements in key order.
+# The rows of the four tables, as INSERT statements in key order. Only the
+# rows: the dump's look into information_schema for triggers has crashed
+# this server version (signal 11 freeing an internal temporary table) and
+# taken the shared test server down with it.
 dump() {
   mariadb-dump --no-defaults --protocol=socket --socket="$VARNOK05_TEST_SOCKET" --user=root \
-    --default-character-set=utf8mb4 --no-create-info --skip-extended-insert --order-by-primary \
+    --default-character-set=utf8mb4 --no-create-info --skip-triggers --no-tablespaces \
+    --skip-extended-insert --order-by-primary \
     --skip-comments --compact "$1" zadost_kredit adresar adresarbor dealertopc
 }
 
