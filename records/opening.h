@@ -55,7 +55,9 @@ enum class Generation {
 // - the statements run in one transaction, committed after the last one;
 //   on any error it is rolled back and the error says that nothing was
 //   generated. Tables that cannot roll back (MyISAM) get the new rows
-//   deleted instead, and the message asks for InnoDB.
+//   deleted instead, and the message asks for InnoDB. When the connection
+//   was lost on the way, the row is looked for again and the message says
+//   whether one stayed.
 // Throws SqlError when the lock is not free in time or a statement fails.
 //
 // `complete`, when given, gets the new row (selected, inside the
