@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "records/query.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -168,13 +169,68 @@ void landTotal(ZQuery &q) {
 }
 
 void credit(ZQuery &q) {
+    // Computed on the user's request, but computed: a merge recomputes it
+    // from the merged amount; only a credit typed by hand is an input.
+    const ZQuery::Recomputing recomputing(q);
     ensureEditing(q);
     Columns &c = Columns::of(q);
     const double amount = double((long double)c[col::zadost].asFloat() * kVat);
     c[col::kredit].setAsFloat(amount);
 }
 
+namespace {
+
+// Every derived figure in the order of the field exits; the previous
+// year's sales total only when asked.
+void recomputeFigures(ZQuery &q, bool previousYearSales) {
+    const ZQuery::Recomputing recomputing(q);
+    for (int r = 1; r <= col::kRows; ++r)
+        rowFigures(q, two(r));
+    allTotals(q);
+    salesSum(q, false);
+    if (previousYearSales)
+        salesSum(q, true);
+    landTotal(q);
+    pkredit(q);
+}
+
+// Values another session saved keep that session's kind: a derived figure
+// it computed is recomputed from the merged inputs, one it typed by hand
+// stays. The kind is told by recomputing the other session's row as it
+// was read: a figure that comes out the same was computed.
+void markTheirKinds(ZQuery &q) {
+    const std::vector<bool> theirs = q.changedByOthers();
+    if (std::find(theirs.begin(), theirs.end(), true) == theirs.end())
+        return;
+    const ZQuery::Snapshot merged = q.snapshot();
+    ZQuery::Snapshot probe = merged;
+    probe.values = probe.original;
+    std::fill(probe.written.begin(), probe.written.end(), false);
+    std::fill(probe.typed.begin(), probe.typed.end(), false);
+    probe.state = DataSetState::Edit;
+    ZQuery::Snapshot computed;
+    try {
+        q.restore(probe);
+        recomputeFigures(q, true);
+        computed = q.snapshot();
+    } catch (const Error &) {
+        // Their row cannot be recomputed (a figure out of range): their
+        // values keep the kind the merge gave them.
+    }
+    q.restore(merged);
+    if (computed.values.size() != merged.values.size())
+        return;
+    for (size_t i = 0; i < theirs.size() && i < merged.values.size(); ++i) {
+        const bool isTheirs = theirs[i] && merged.values[i] == merged.original[i];
+        if (isTheirs && computed.written[i])
+            q.setTyped(int(i), computed.values[i] != merged.original[i]);
+    }
+}
+
+} // namespace
+
 void recomputeMerged(ZQuery &q, const std::vector<bool> &written) {
+    markTheirKinds(q);
     // Typed fields stay as typed: a derived figure typed by hand is an
     // input here, and the figures after it are computed from it.
     const ZQuery::Recomputing recomputing(q, true);
@@ -216,25 +272,10 @@ void recomputeMerged(ZQuery &q, const std::vector<bool> &written) {
         summary = summary || wrote(id);
     if (summary)
         pkredit(q);
+    // A credit computed on a double-click follows the merged amount.
+    if (wrote(col::kredit))
+        credit(q);
 }
-
-namespace {
-
-// Every derived figure in the order of the field exits; the previous
-// year's sales total only when asked.
-void recomputeFigures(ZQuery &q, bool previousYearSales) {
-    const ZQuery::Recomputing recomputing(q);
-    for (int r = 1; r <= col::kRows; ++r)
-        rowFigures(q, two(r));
-    allTotals(q);
-    salesSum(q, false);
-    if (previousYearSales)
-        salesSum(q, true);
-    landTotal(q);
-    pkredit(q);
-}
-
-} // namespace
 
 void recomputeAll(ZQuery &q) {
     recomputeFigures(q, true);

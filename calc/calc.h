@@ -39,8 +39,9 @@ void previousSalesTotal(ZQuery &q);
 // zem_puda_celkem = own + rented land; nothing else.
 void landTotal(ZQuery &q);
 
-// kredit = zadost × 1.21. Not a recomputation: the user asks for it, so
-// kredit counts as typed.
+// kredit = zadost × 1.21, on the user's request (a double-click). It counts
+// as computed, so a merge recomputes it from the merged amount; a kredit
+// typed by hand stays an input.
 void credit(ZQuery &q);
 
 // Saving beside other clerks, without a window: the save's steps up to the

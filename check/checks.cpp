@@ -392,6 +392,20 @@ private:
                 "program zůstává v REPEATABLE READ a před otevřením jiného roku končí "
                 "transakci. Co dělat: nastavte binlog_format = MIXED (nebo ROW) v [mysqld] a "
                 "server restartujte."));
+        // MySQL only; MariaDB has no such setting.
+        try {
+            const QString gtid =
+                scalar(m_connection, QStringLiteral("select @@global.enforce_gtid_consistency"))
+                    .toUpper();
+            if (gtid == QLatin1String("ON") || gtid == QLatin1String("1"))
+                m_report.pass(QStringLiteral(
+                    "enforce_gtid_consistency: zapnuto. Server nepovoluje dočasné tabulky v "
+                    "transakci, program proto generuje nový rok bez transakce a při chybě "
+                    "vytvořenou větu smaže."));
+        } catch (const SqlError &e) {
+            if (e.code() != 1193)
+                throw;
+        }
     }
 
     // The files the program writes beside itself: written in place, so each

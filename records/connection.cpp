@@ -5,13 +5,20 @@
 #include "records/clientlibrary.h"
 #include "records/privileges.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
 #include <cstdio>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace varnok {
 
@@ -77,11 +84,190 @@ bool isConnectionLoss(int code) {
 }
 
 const QString kSetNames = QStringLiteral("set names cp1250");
-const QString kSessionQuery = QStringLiteral("select @@session.sql_mode, @@global.log_bin");
+// sql_mode and the binary log decide how the session is set up; host
+// name, port and server id identify the server for the cancel of a wait;
+// the version tells MariaDB from MySQL.
+const QString kSessionQuery = QStringLiteral(
+    "select @@session.sql_mode, @@global.log_bin, @@hostname, @@port, @@server_id, @@version");
+enum SessionColumn { kSqlMode, kLogBin, kHostname, kPort, kServerId, kVersion, kBinlogFormat };
 const QString kReadCommitted =
     QStringLiteral("set session transaction isolation level read committed");
 
 const QString kLockWaitTimeout = QStringLiteral("set session lock_wait_timeout = 60");
+
+// Seconds a cancel may take to reach the server: the window waits for it.
+constexpr unsigned int kCancelConnectSeconds = 3;
+
+// Warnings of a write whose stored value is not the one sent.
+bool isClippingWarning(int code) {
+    switch (code) {
+    case 1048: // ER_BAD_NULL_ERROR
+    case 1263: // ER_WARN_NULL_TO_NOTNULL
+    case 1264: // ER_WARN_DATA_OUT_OF_RANGE
+    case 1265: // WARN_DATA_TRUNCATED
+    case 1292: // ER_TRUNCATED_WRONG_VALUE
+    case 1366: // ER_TRUNCATED_WRONG_VALUE_FOR_FIELD
+    case 1406: // ER_DATA_TOO_LONG
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The column a warning names: "… for column 'x' at row 1", or qualified
+// in backquotes ("`db`.`t`.`x`").
+QString warnedColumn(const QString &text) {
+    static const QRegularExpression column(QStringLiteral("column\\s+((?:[`'][^`']*[`']\\.?)+)"));
+    const QRegularExpressionMatch m = column.match(text);
+    if (!m.hasMatch())
+        return QString();
+    QStringList parts = m.captured(1).split(QRegularExpression(QStringLiteral("[`']\\.[`']")));
+    QString last = parts.last();
+    last.remove(u'`');
+    last.remove(u'\'');
+    return last;
+}
+
+// Where a connected socket leads: the address and port, or the server's
+// Unix socket, so that a second connection reaches the very same server
+// whatever the host name resolves to by now.
+struct Endpoint {
+    QByteArray host, socketPath;
+    unsigned int port = 0;
+    bool known = false;
+};
+
+Endpoint peerOf(int fd) {
+    Endpoint e;
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+        return e;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&a);
+        e.known = ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr;
+        e.port = ntohs(in->sin_port);
+        e.host = text;
+    } else if (a.ss_family == AF_INET6) {
+        const auto *in = reinterpret_cast<const sockaddr_in6 *>(&a);
+        e.known = ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text) != nullptr;
+        e.port = ntohs(in->sin6_port);
+        e.host = text;
+    } else if (a.ss_family == AF_UNIX) {
+        const auto *un = reinterpret_cast<const sockaddr_un *>(&a);
+        e.socketPath = QByteArray(un->sun_path);
+        e.host = "localhost";
+        e.known = !e.socketPath.isEmpty();
+    }
+    return e;
+}
+
+// Everything the cancel needs, copied, so that it runs on a thread of its
+// own while the window goes on painting.
+struct KillJob {
+    std::shared_ptr<ClientLibrary> lib;
+    Endpoint at;
+    QByteArray user, password, database;
+    QByteArray hostname, port, serverId; // the waiting session's server
+    qulonglong threadId = 0;
+    QByteArray statementMd5;
+    qint64 waitedSeconds = 0;
+};
+
+enum class KillOutcome { Killed, NothingToKill, Unsure };
+
+struct KillResult {
+    KillOutcome outcome = KillOutcome::Unsure;
+    QString why;
+};
+
+QString libraryError(ClientLibrary &lib, MYSQL *m) {
+    return cp1250::decode(QByteArray(lib.error(m)));
+}
+
+// Connects to the same address, checks that it reached the same server
+// and that session `threadId` there still runs the waiting statement, and
+// only then ends that statement.
+KillResult performKill(const KillJob &job) {
+    KillResult r;
+    ClientLibrary &lib = *job.lib;
+    MYSQL *k = lib.init(nullptr);
+    if (!k) {
+        r.why = QStringLiteral("Nezdařilo se připojení k SQL serveru");
+        return r;
+    }
+    const unsigned int timeout = kCancelConnectSeconds, readTimeout = 10;
+    lib.options(k, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    lib.options(k, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    lib.options(k, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    lib.options(k, MYSQL_SET_CHARSET_NAME, "cp1250");
+    struct Close {
+        ClientLibrary &lib;
+        MYSQL *m;
+        ~Close() { lib.close(m); }
+    } close{lib, k};
+    if (!lib.real_connect(
+            k, job.at.host.constData(), job.user.constData(), job.password.constData(),
+            job.database.isEmpty() ? nullptr : job.database.constData(), job.at.port,
+            job.at.socketPath.isEmpty() ? nullptr : job.at.socketPath.constData(), 0)) {
+        r.why = libraryError(lib, k);
+        return r;
+    }
+    const QByteArray check =
+        "select @@hostname, @@port, @@server_id, count(*), coalesce(sum(md5(convert(info using "
+        "cp1250)) = '" +
+        job.statementMd5 +
+        "' and time >= " + QByteArray::number(qMax<qint64>(0, job.waitedSeconds - 1)) +
+        "), 0) from information_schema.processlist where id = " + QByteArray::number(job.threadId);
+    if (lib.real_query(k, check.constData(), (unsigned long)check.size()) != 0) {
+        r.why = libraryError(lib, k);
+        return r;
+    }
+    MYSQL_RES *res = lib.store_result(k);
+    MYSQL_ROW row = res ? lib.fetch_row(res) : nullptr;
+    QByteArray values[5];
+    if (row)
+        for (int i = 0; i < 5; ++i)
+            values[i] = QByteArray(row[i] ? row[i] : "");
+    if (res)
+        lib.free_result(res);
+    if (!row) {
+        r.why = QStringLiteral("server neodpověděl");
+        return r;
+    }
+    if (values[0] != job.hostname || values[1] != job.port || values[2] != job.serverId) {
+        r.why = QStringLiteral("adresa %1 teď vede na jiný server (%2:%3)")
+                    .arg(QString::fromLatin1(job.at.host), QString::fromLatin1(values[0]),
+                         QString::fromLatin1(values[1]));
+        return r;
+    }
+    if (values[3].toLongLong() == 0 || values[4].toLongLong() == 0) {
+        // The session or its statement has ended by itself meanwhile: its
+        // answer is on the way, and nothing may be killed.
+        r.outcome = KillOutcome::NothingToKill;
+        return r;
+    }
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(job.threadId);
+    if (lib.real_query(k, kill.constData(), (unsigned long)kill.size()) != 0) {
+        r.why = libraryError(lib, k);
+        return r;
+    }
+    r.outcome = KillOutcome::Killed;
+    return r;
+}
+
+// The cancel's thread reports through an event file descriptor, which the
+// wait handler watches like a socket.
+struct KillState {
+    std::mutex mutex;
+    KillResult result;
+    int fd = -1;
+    ~KillState() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // How long a statement runs before the window shows the wait cursor.
 constexpr int kBusyAfterMs = 300;
@@ -114,6 +300,46 @@ void describeLimits(const MYSQL_FIELD &f, ColumnInfo *c) {
         const long digits =
             long(f.length) - (f.decimals > 0 ? 1 : 0) - ((f.flags & UNSIGNED_FLAG) ? 0 : 1);
         c->precision = digits > 0 && digits < 100 ? int(digits) : 0;
+    }
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    auto range = [c, isUnsigned](int bits) {
+        if (isUnsigned) {
+            c->minimum = 0;
+            c->maximum = bits >= 63 ? std::numeric_limits<qint64>::max() : (qint64(1) << bits) - 1;
+        } else {
+            c->minimum =
+                bits >= 64 ? std::numeric_limits<qint64>::min() : -(qint64(1) << (bits - 1));
+            c->maximum =
+                bits >= 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (bits - 1)) - 1;
+        }
+    };
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+        range(8);
+        break;
+    case MYSQL_TYPE_SHORT:
+        range(16);
+        break;
+    case MYSQL_TYPE_INT24:
+        range(24);
+        break;
+    case MYSQL_TYPE_LONG:
+        range(32);
+        break;
+    case MYSQL_TYPE_LONGLONG:
+        range(64);
+        break;
+    case MYSQL_TYPE_YEAR:
+        c->minimum = 0;
+        c->maximum = 2155;
+        break;
+    case MYSQL_TYPE_BIT:
+        c->minimum = 0;
+        c->maximum = f.length >= 63 ? std::numeric_limits<qint64>::max()
+                                    : (qint64(1) << qMax(1, int(f.length))) - 1;
+        break;
+    default:
+        break;
     }
     c->notNull = f.flags & NOT_NULL_FLAG;
 }
@@ -208,9 +434,11 @@ void ZConnection::raise(const QString &sql) {
     const QString text = cp1250::decode(QByteArray(m_lib->error(m)));
     if (isConnectionLoss(code))
         lost(text, code);
+    followServerTransaction(sql, code);
     switch (code) {
     case 1317: // ER_QUERY_INTERRUPTED: only the statement was undone
-        if (m_cancelled)
+        // A select may report it only with its rows, after its header.
+        if (m_cancelled || m_userEnded)
             throw SqlError(
                 QStringLiteral("Čekání na databázový server bylo zrušeno a příkaz byl na serveru "
                                "ukončen.\nNic nebylo ztraceno: hodnoty zůstávají v okně a akci "
@@ -226,7 +454,6 @@ void ZConnection::raise(const QString &sql) {
                 .arg(text),
             code);
     case 1213: // ER_LOCK_DEADLOCK: the server undid the whole transaction
-        m_transactionOpen = false;
         throw SqlError(
             QStringLiteral("Záznam současně měnil jiný uživatel nebo program a server tuto "
                            "operaci přerušil.\nNic nebylo ztraceno: hodnoty zůstávají v okně "
@@ -242,6 +469,75 @@ void ZConnection::raise(const QString &sql) {
     if (text.isEmpty())
         throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"), code);
     throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
+}
+
+void ZConnection::followServerTransaction(const QString &sql, int code) {
+    if (!m_transactionOpen)
+        return;
+    // A deadlock undoes the whole transaction; so does, on a server that
+    // keeps innodb_rollback_on_timeout, a lock wait timeout, and a "commit"
+    // that fails (cancelled, timed out behind a backup). Only the server
+    // knows for certain, so it is asked.
+    ResultSet r;
+    if (runQuietly(QStringLiteral("select @@in_transaction"), &r) && !r.rows.empty() &&
+        !r.rows.front().empty()) {
+        if (r.rows.front().front() == "0") {
+            m_transactionOpen = false;
+            m_transactionWrites = false;
+        }
+        return;
+    }
+    // A server that cannot say (MySQL): a failed end of a transaction and
+    // a deadlock end it there.
+    if (code == 1213 || sql == QLatin1String("commit") || sql == QLatin1String("rollback")) {
+        m_transactionOpen = false;
+        m_transactionWrites = false;
+    }
+}
+
+bool ZConnection::runQuietly(const QString &sql, ResultSet *result) {
+    if (!m_handle)
+        return false;
+    notify(sql);
+    MYSQL *m = mysql(m_handle);
+    const QByteArray bytes = sql.toLatin1();
+    if (m_lib->real_query(m, bytes.constData(), (unsigned long)bytes.size()) != 0)
+        return false;
+    ResultSet r;
+    if (m_lib->field_count(m) > 0) {
+        MYSQL_RES *res = m_lib->store_result(m);
+        if (!res)
+            return false;
+        const unsigned int n = m_lib->num_fields(res);
+        while (MYSQL_ROW row = m_lib->fetch_row(res)) {
+            unsigned long *lengths = m_lib->fetch_lengths(res);
+            std::vector<QByteArray> values(n);
+            for (unsigned int i = 0; i < n; ++i)
+                if (row[i])
+                    values[i] = QByteArray(row[i], int(lengths[i]));
+            r.rows.push_back(std::move(values));
+        }
+        m_lib->free_result(res);
+    }
+    if (result)
+        *result = std::move(r);
+    return true;
+}
+
+void ZConnection::refuseClippedData() {
+    if (!m_handle || m_lib->warning_count(mysql(m_handle)) == 0)
+        return;
+    ResultSet warnings;
+    if (!runQuietly(QStringLiteral("show warnings"), &warnings))
+        return;
+    for (const std::vector<QByteArray> &w : warnings.rows) {
+        // A note is the rounding of a number to the column's decimals,
+        // which the program's values expect.
+        if (w.size() < 3 || w.at(0).toLower() == "note" || !isClippingWarning(w.at(1).toInt()))
+            continue;
+        const QString text = cp1250::decode(w.at(2));
+        throw ClippedData(warnedColumn(text), text, w.at(1).toInt());
+    }
 }
 
 void ZConnection::lost(const QString &error, int code) {
@@ -296,8 +592,10 @@ void ZConnection::configureSession() {
     }
     std::vector<QByteArray> row =
         settings.rows.empty() ? std::vector<QByteArray>() : settings.rows.front();
-    row.resize(3);
-    const QString sqlMode = QString::fromLatin1(row.at(0)).toUpper();
+    row.resize(kBinlogFormat + 1);
+    m_identity = {row.at(kHostname), row.at(kPort), row.at(kServerId), !settings.rows.empty()};
+    const bool mariadb = row.at(kVersion).contains("MariaDB");
+    const QString sqlMode = QString::fromLatin1(row.at(kSqlMode)).toUpper();
     if (sqlMode.split(u',').contains(QStringLiteral("ANSI_QUOTES"))) {
         disconnect();
         throw SqlError(QStringLiteral(
@@ -309,8 +607,9 @@ void ZConnection::configureSession() {
     // under READ COMMITTED. A server that cannot say how it logs keeps
     // REPEATABLE READ, which works with every log.
     const bool statementLog =
-        !knowsFormat || (QString::fromLatin1(row.at(1)) == QLatin1String("1") &&
-                         QString::fromLatin1(row.at(2)).toUpper() == QLatin1String("STATEMENT"));
+        !knowsFormat ||
+        (QString::fromLatin1(row.at(kLogBin)) == QLatin1String("1") &&
+         QString::fromLatin1(row.at(kBinlogFormat)).toUpper() == QLatin1String("STATEMENT"));
     if (!statementLog) {
         run(kReadCommitted);
         m_readsCommitted = true;
@@ -327,11 +626,39 @@ void ZConnection::configureSession() {
         if (e.code() != 1193) // ER_UNKNOWN_SYSTEM_VARIABLE
             throw;
     }
+    // A write transaction left idle (a clerk's network dropped in the
+    // middle of a save) is ended by the server, and its row locks with
+    // it, instead of blocking every other clerk until wait_timeout.
+    if (mariadb && IdleWriteTimeoutSeconds > 0) {
+        try {
+            run(QStringLiteral("set session idle_write_transaction_timeout = %1")
+                    .arg(IdleWriteTimeoutSeconds));
+        } catch (const SqlError &e) {
+            if (e.code() != 1193) // before MariaDB 10.3
+                throw;
+        }
+    }
+    // MySQL with enforce_gtid_consistency refuses temporary tables inside
+    // a transaction, which the generation uses.
+    m_gtidConsistency = false;
+    if (!mariadb && !settings.rows.empty()) {
+        try {
+            const ResultSet gtid = run(QStringLiteral("select @@global.enforce_gtid_consistency"));
+            const QByteArray v = gtid.rows.empty() || gtid.rows.front().empty()
+                                     ? QByteArray()
+                                     : gtid.rows.front().front().toUpper();
+            m_gtidConsistency = v == "ON" || v == "1";
+        } catch (const SqlError &e) {
+            if (e.code() != 1193)
+                throw;
+        }
+    }
 }
 
 bool ZConnection::execute(const QByteArray &bytes) {
     MYSQL *m = mysql(m_handle);
     m_cancelled = false;
+    m_userEnded = false;
     if (!m_lib->get_socket)
         return m_lib->real_query(m, bytes.constData(), (unsigned long)bytes.size()) == 0;
     if (m_lib->send_query(m, bytes.constData(), (unsigned long)bytes.size()) != 0)
@@ -346,7 +673,9 @@ bool ZConnection::execute(const QByteArray &bytes) {
             busy = true;
             if (m_busy)
                 m_busy(true);
-            ended = m_wait && !waitForAnswer(p.fd);
+            m_running = bytes;
+            m_runningSince.start();
+            ended = m_wait && !waitForAnswer(p.fd, kBusyAfterMs);
         }
     }
     struct Idle {
@@ -362,14 +691,15 @@ bool ZConnection::execute(const QByteArray &bytes) {
     const bool ok = m_lib->read_query_result(m) == 0;
     // Ended too late, the statement has done its work: that stands.
     m_cancelled = ended && !ok;
+    m_userEnded = ended;
     return ok;
 }
 
-bool ZConnection::waitForAnswer(int socket) {
+bool ZConnection::waitForAnswer(int socket, int waitedMs) {
     m_waiting = true;
     bool answered = false;
     try {
-        answered = m_wait(socket, kBusyAfterMs);
+        answered = m_wait(socket, waitedMs);
     } catch (...) {
         answered = false;
     }
@@ -378,32 +708,71 @@ bool ZConnection::waitForAnswer(int socket) {
 }
 
 void ZConnection::endRunningStatement() {
-    // The server lets every user end statements of their own sessions.
-    const QByteArray kill =
-        "KILL QUERY " + QByteArray::number(qulonglong(m_lib->thread_id(mysql(m_handle))));
+    MYSQL *m = mysql(m_handle);
+    const int socket = int(m_lib->get_socket(m));
+    KillJob job;
+    job.lib = m_lib;
+    job.at = peerOf(socket);
+    cp1250::encode(User, &job.user);
+    cp1250::encode(Password, &job.password);
+    cp1250::encode(Database, &job.database);
+    job.hostname = m_identity.hostname;
+    job.port = m_identity.port;
+    job.serverId = m_identity.serverId;
+    job.threadId = qulonglong(m_lib->thread_id(m));
+    job.statementMd5 = QCryptographicHash::hash(m_running, QCryptographicHash::Md5).toHex();
+    job.waitedSeconds = m_runningSince.isValid() ? m_runningSince.elapsed() / 1000 : 0;
     if (m_logToStderr)
-        std::fprintf(stderr, "SQL (second connection)> %s\n", kill.constData());
-    QString failure;
-    try {
-        MYSQL *k = static_cast<MYSQL *>(openHandle());
-        if (m_lib->real_query(k, kill.constData(), (unsigned long)kill.size()) != 0)
-            failure = cp1250::decode(QByteArray(m_lib->error(k)));
-        m_lib->close(k);
-    } catch (const SqlError &e) {
-        failure = e.message();
+        std::fprintf(stderr, "SQL (second connection)> KILL QUERY %llu\n", job.threadId);
+
+    KillResult result;
+    if (!job.at.known || !m_identity.known) {
+        result.why = QStringLiteral("není známo, ke kterému serveru spojení vede");
+    } else {
+        // The cancel runs beside the window's loop, which goes on painting
+        // under the same wait; a second "Zrušit" gives up waiting for it.
+        auto state = std::make_shared<KillState>();
+        state->fd = ::eventfd(0, EFD_CLOEXEC);
+        std::thread([state, job] {
+            KillResult r = performKill(job);
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                state->result = std::move(r);
+            }
+            const quint64 one = 1;
+            if (::write(state->fd, &one, sizeof one) < 0) {
+                // Nobody is left to wait for it.
+            }
+        }).detach();
+        bool finished = true;
+        if (m_wait && state->fd >= 0) {
+            finished = waitForAnswer(state->fd, 0);
+        } else {
+            pollfd p{state->fd, POLLIN, 0};
+            while (state->fd >= 0 && ::poll(&p, 1, -1) < 0) {
+            }
+        }
+        if (finished) {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            result = state->result;
+        } else {
+            result.why = QStringLiteral("zrušeno");
+        }
     }
-    if (failure.isEmpty())
+    if (result.outcome != KillOutcome::Unsure)
         return;
-    // The statement cannot be ended: leaving the connection is the only
-    // way to stop waiting. Its transaction goes with it; the next
-    // statement connects again.
+    // Not sure to reach this very statement: rather than end someone
+    // else's, leave the connection. The server undoes its transaction.
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
     disconnect();
     m_lost = true;
-    throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno. Server se nepodařilo "
-                                  "požádat o ukončení příkazu (%1), spojení proto bylo "
-                                  "ukončeno.\nNeuložené hodnoty zůstávají v okně; uložte je "
-                                  "znovu.")
-                       .arg(failure));
+    throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno. Nedalo se ověřit, "
+                                  "že žádost o ukončení příkazu dojde na tentýž server a tentýž "
+                                  "příkaz (%1), spojení proto bylo ukončeno a server jeho "
+                                  "neuloženou transakci vrátí.\nNeuložené hodnoty zůstávají v "
+                                  "okně; uložte je znovu.")
+                       .arg(result.why));
 }
 
 void ZConnection::trackTransaction(const QString &sql) {
@@ -414,10 +783,12 @@ void ZConnection::trackTransaction(const QString &sql) {
         m_transactionOpen = false;
         m_transactionWrites = false;
     } else if (m_transactionOpen) {
+        // An update that matched no row wrote nothing: rolling back such a
+        // transaction undoes nothing of this program's.
         static const QRegularExpression write(
             QStringLiteral("^\\s*(update|insert|delete|replace)\\b"),
             QRegularExpression::CaseInsensitiveOption);
-        if (write.match(sql).hasMatch())
+        if (write.match(sql).hasMatch() && affectedRows() > 0)
             m_transactionWrites = true;
     }
 }
@@ -515,6 +886,22 @@ QString ZConnection::doubleQuoted(const QString &text) {
     QString doubled = text;
     doubled.replace(u'"', QStringLiteral("\"\""));
     return u'"' + doubled + u'"';
+}
+
+ClippedData::ClippedData(QString column, QString serverText, int code)
+    : SqlError(QStringLiteral("Server by do pole '%1' uložil jinou hodnotu, než jakou program "
+                              "poslal (číslo mimo rozsah sloupce nebo zkrácený text); nic nebylo "
+                              "uloženo, hodnoty zůstávají v okně.\n\n(SQL chyba: %2)")
+                   .arg(column, serverText),
+               code),
+      m_column(std::move(column)), m_serverText(std::move(serverText)) {}
+
+QString ClippedData::messageFor(const QString &title) const {
+    return QStringLiteral("Hodnota pole „%1“ se do databáze nevejde: server by uložil jinou "
+                          "hodnotu, než jakou program poslal (číslo mimo rozsah sloupce nebo "
+                          "zkrácený text). Nic nebylo uloženo, hodnoty zůstávají v okně; opravte "
+                          "hodnotu, nebo požádejte správce o širší sloupec.\n\n(SQL chyba: %2)")
+        .arg(title, m_serverText);
 }
 
 qulonglong ZConnection::lastInsertId() const {

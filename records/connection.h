@@ -1,9 +1,13 @@
 #pragma once
 
+#include "common/error.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,12 +30,31 @@ struct ColumnInfo {
     // Digits a DECIMAL column holds in all, scale included; 0 when the
     // server gives no limit or the column is no DECIMAL.
     int precision = 0;
+    // The whole numbers an integer column holds (TINYINT to BIGINT, signed
+    // or unsigned, YEAR, BIT), as the server defines the column.
+    qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 maximum = std::numeric_limits<qint64>::max();
     bool notNull = false;
     bool primaryKey = false;
     bool autoIncrement = false;
     bool isUnsigned = false;
     // FLOAT or DOUBLE: a number without a scale, kept as a binary fraction.
     bool approximate() const { return kind == Kind::Float && scale < 0; }
+};
+
+// The server stored a value other than the one sent (a non-strict server
+// clips a number out of the column's range, cuts a text): the write is
+// refused, and the column named.
+class ClippedData : public SqlError {
+public:
+    ClippedData(QString column, QString serverText, int code);
+    const QString &column() const { return m_column; }
+    const QString &serverText() const { return m_serverText; }
+    // The message with the column named as the user knows it.
+    QString messageFor(const QString &title) const;
+
+private:
+    QString m_column, m_serverText;
 };
 
 // The raw outcome of a select: column descriptions and the rows as
@@ -70,6 +93,12 @@ public:
     // Why the settings could not be read, when they could not: connecting
     // then fails with this text rather than trying the built-in server.
     QString SettingsError;
+    // Seconds a transaction that has written rows may stay idle before the
+    // server ends it (where the server has such a limit): a clerk whose
+    // network dropped in the middle of a save must not keep the row locked
+    // until the server's wait_timeout. The program itself never leaves a
+    // write transaction idle. 0: the server's own setting.
+    int IdleWriteTimeoutSeconds = 120;
     // Off for the administrator's check, which looks at the session's
     // sql_mode and binary log itself instead of refusing or adapting.
     bool AdaptSession = true;
@@ -106,10 +135,13 @@ public:
     // fresh rows (see transactionOpen()).
     bool readsCommitted() const { return m_readsCommitted; }
     // A "start transaction" of this connection has not been ended yet.
+    // After a failed statement this follows the server: a failed "commit"
+    // or "rollback", a deadlock or a cancelled statement that ended the
+    // transaction there ends it here too.
     bool transactionOpen() const { return m_transactionOpen; }
     // The open transaction has written rows (an update, insert or delete
-    // since "start transaction"), so ending it with "rollback" would undo
-    // them.
+    // that matched rows since "start transaction"), so ending it with
+    // "rollback" would undo them.
     bool transactionHasWrites() const { return m_transactionOpen && m_transactionWrites; }
 
     // Called with true when a statement keeps the server busy for longer
@@ -131,12 +163,25 @@ public:
     using WaitHandler = std::function<bool(int socket, int waitedMs)>;
     void setWaitHandler(WaitHandler handler) { m_wait = std::move(handler); }
 
+    // The user ended the last statement's wait ("Zrušit"), whatever the
+    // statement answered afterwards (a GET_LOCK answers NULL).
+    bool lastStatementCancelled() const { return m_userEnded; }
+
+    // The server's MySQL setting enforce_gtid_consistency is on: it then
+    // refuses temporary tables inside a transaction. Known after the
+    // session was set up; false on MariaDB, which has no such setting.
+    bool refusesTemporaryTablesInTransactions() const { return m_gtidConsistency; }
+
     // The id the server gave the last inserted row.
     qulonglong lastInsertId() const;
     // Rows the last statement matched.
     qulonglong affectedRows() const;
     // Warnings the server gave for the last statement.
     unsigned int warningCount() const;
+    // Right after a write: throws ClippedData when the server warned that
+    // it stored a value other than the one sent. The write stays in the
+    // open transaction for the caller to roll back.
+    void refuseClippedData();
 
     // Every statement about to be sent, verbatim and in order. The log to
     // stderr is on when the environment variable VARNOK05_SQL_LOG is set.
@@ -153,12 +198,22 @@ private:
     bool execute(const QByteArray &statement); // false: the server refused it
     ResultSet fetch(const QString &sql);
     void configureSession();
-    void *openHandle();             // a new MYSQL* with this connection's settings; throws SqlError
-    bool waitForAnswer(int socket); // false: the statement was ended on the server
-    void endRunningStatement();     // throws SqlError when the server cannot be told
-    void reopenAfterLoss();         // throws SqlError
+    void *openHandle(); // a new MYSQL* with this connection's settings; throws SqlError
+    bool waitForAnswer(int socket, int waitedMs); // false: the user wants it ended
+    // Ends the awaited statement on the server: KILL QUERY over a second,
+    // short connection to the same address, only after checking that it
+    // reached the same server and that the session there still runs this
+    // statement. When that cannot be made sure, the waiting connection is
+    // left instead (its transaction undone by the server) and SqlError
+    // says so.
+    void endRunningStatement();
+    void reopenAfterLoss(); // throws SqlError
     [[noreturn]] void lost(const QString &error, int code);
     void trackTransaction(const QString &sql);
+    void followServerTransaction(const QString &sql, int code);
+    // Runs a short statement of the program's own on the raw handle (no
+    // wait, no error raised); false when the server refused it.
+    bool runQuietly(const QString &sql, ResultSet *result);
 
     std::shared_ptr<ClientLibrary> m_lib;
     void *m_handle = nullptr;      // MYSQL*
@@ -170,7 +225,17 @@ private:
     std::function<void(bool)> m_busy;
     WaitHandler m_wait;
     bool m_waiting = false;   // a statement's answer is awaited
-    bool m_cancelled = false; // the user ended the last statement
+    bool m_cancelled = false; // the user ended the last statement, which failed
+    bool m_userEnded = false; // the user ended the last statement's wait
+    bool m_gtidConsistency = false;
+    // Who the session is on, taken at set-up: the cancel of a wait kills
+    // only on the same server and the same session.
+    struct Identity {
+        QByteArray hostname, port, serverId;
+        bool known = false;
+    } m_identity;
+    QByteArray m_running; // the statement whose answer is awaited, as sent
+    QElapsedTimer m_runningSince;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
     bool m_logToStderr = false;

@@ -55,29 +55,78 @@ constexpr int kGenerationLockSeconds = 30;
 
 // The lock's name: database, company and year. Servers take 64 characters;
 // a longer name is cut, which at worst makes two generations of different
-// companies wait for each other.
+// companies wait for each other. The company number is compared as the
+// table compares it (case and trailing blanks do not count), while lock
+// names are compared byte for byte: "cz123" and "CZ123 " get one lock.
 QString lockName(ZConnection &c, const QString &ico, const QString &year) {
-    return QStringLiteral("left(concat(\"varnok05/\", database(), \"/\", %1, \"/\", %2), 64)")
+    return QStringLiteral(
+               "left(concat(\"varnok05/\", database(), \"/\", upper(rtrim(%1)), \"/\", %2), 64)")
         .arg(quoted(c, ico), quoted(c, year));
 }
 
-// Ends the generation's transaction without its rows. A table that cannot
-// roll back (the server warns that some changes stay) gets them deleted;
-// the caller holds the lock and found no row before, so every row of the
-// company and year is the generation's own. True when rows were deleted.
-bool undoGeneration(ZQuery &q, const QString &ico, const QString &year) {
+// The rows one generation inserted: their ids, consecutive from the first
+// (one insert statement on a table locked for it).
+struct Inserted {
+    qulonglong first = 0, count = 0;
+};
+
+QString idRange(const Inserted &rows) {
+    return rows.count == 1 ? QStringLiteral("id = %1").arg(rows.first)
+                           : QStringLiteral("id between %1 and %2")
+                                 .arg(rows.first)
+                                 .arg(rows.first + rows.count - 1);
+}
+
+// Whether the rows are still there after the rollback: zadost_kredit
+// itself cannot roll back (MyISAM, Aria). Told by the table's engine, not
+// by a warning of the rollback, which a temporary table of another engine
+// gives too; a server that cannot say is asked for the rows themselves.
+bool keptAfterRollback(ZQuery &q, const Inserted &rows) {
+    try {
+        q.close();
+        q.sql().clear();
+        q.sql() << QStringLiteral(
+            "select e.transactions from information_schema.tables t join "
+            "information_schema.engines e on e.engine = t.engine where t.table_schema = "
+            "database() and t.table_name = 'zadost_kredit'");
+        q.open();
+        const bool known = !q.isEmpty();
+        const bool transactional =
+            known && q.field(0).asString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        q.close();
+        if (known)
+            return !transactional;
+    } catch (const SqlError &) {
+    }
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral("select count(*) from zadost_kredit where ") + idRange(rows);
+    q.open();
+    const bool kept = !q.isEmpty() && q.field(0).asInteger() > 0;
+    q.close();
+    return kept;
+}
+
+// Ends the generation's transaction without its rows. Rows a table that
+// cannot roll back kept are deleted by their ids, never by company and
+// year, which may match another clerk's row. True when rows were deleted.
+bool undoGeneration(ZQuery &q, const Inserted &rows, bool inTransaction) {
     ZConnection &c = *q.connection();
-    runStatement(q, QStringLiteral("rollback"));
-    if (c.warningCount() == 0)
+    if (c.transactionOpen())
+        runStatement(q, QStringLiteral("rollback"));
+    if (rows.count == 0 || (inTransaction && !keptAfterRollback(q, rows)))
         return false;
-    runStatement(q, QStringLiteral("delete from zadost_kredit where ico = ") + quoted(c, ico) +
-                        QStringLiteral(" and rok = ") + quoted(c, year));
+    runStatement(q, QStringLiteral("delete from zadost_kredit where ") + idRange(rows));
     return c.affectedRows() > 0;
 }
 
 const QString kNotTransactional = QStringLiteral(
-    "\n\nTabulky databáze nejsou transakční (MyISAM), server proto změny nevrátil; "
+    "\n\nTabulka zadost_kredit není transakční (MyISAM), server proto změny nevrátil; "
     "vytvořená věta byla smazána. Správce serveru by měl tabulky převést na InnoDB.");
+
+const QString kNoTemporaryTablesInTransaction = QStringLiteral(
+    "\n\nServer nepovoluje dočasné tabulky v transakci (enforce_gtid_consistency), věta se "
+    "proto vytvářela bez transakce; vytvořená věta byla smazána.");
 
 Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                           const CompleteRow &complete) {
@@ -89,53 +138,60 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
     if (exists)
         return Generation::Existing;
 
-    const std::vector<QStringList> statements = generation(c, ico, year);
-    runStatement(q, QStringLiteral("start transaction"));
+    const bool inTransaction = !c.refusesTemporaryTablesInTransactions();
+    const std::vector<GenerationStep> plan =
+        generationPlan(generation(c, ico, year), inTransaction, bool(complete));
+    Inserted rows;
     try {
-        try {
-            runStatement(q, statements.front());
-        } catch (const SqlError &e) {
-            if (!isDuplicateRow(e))
-                throw;
-            // A unique key on company and year: either a row came meanwhile
-            // from outside the program, or the company is listed twice.
-            undoGeneration(q, ico, year);
-            selectRow(q, ico, year);
-            const bool came = !q.isEmpty();
-            q.close();
-            return came ? Generation::Existing : Generation::ListedTwice;
-        }
-        const qulonglong inserted = c.affectedRows();
-        if (inserted != 1) {
-            undoGeneration(q, ico, year);
-            return inserted == 0 ? Generation::NotInAddressBook : Generation::ListedTwice;
-        }
-        for (size_t i = 1; i < statements.size(); ++i)
-            runStatement(q, statements[i]);
-        if (complete) {
-            // The copied sales, prices and yields leave totals and the
-            // credit summary behind them; the row is committed only once
-            // its figures agree with its inputs.
-            selectRow(q, ico, year);
-            try {
-                if (!q.isEmpty())
-                    complete(q);
-            } catch (const SqlError &) {
-                throw;
-            } catch (const Error &e) {
-                throw SqlError(e.message());
+        for (const GenerationStep &step : plan) {
+            if (step.completeRow) {
+                // The copied sales, prices and yields leave totals and the
+                // credit summary behind them; the row is committed only
+                // once its figures agree with its inputs.
+                selectRow(q, ico, year);
+                try {
+                    if (!q.isEmpty())
+                        complete(q);
+                } catch (const SqlError &) {
+                    throw;
+                } catch (const Error &e) {
+                    throw SqlError(e.message());
+                }
+                q.close();
+                continue;
             }
-            q.close();
+            if (!step.insertsRow) {
+                runStatement(q, step.statement);
+                continue;
+            }
+            try {
+                runStatement(q, step.statement);
+            } catch (const SqlError &e) {
+                if (!isDuplicateRow(e))
+                    throw;
+                // A unique key on company and year: either a row came
+                // meanwhile from outside the program, or the company is
+                // listed twice.
+                undoGeneration(q, rows, inTransaction);
+                selectRow(q, ico, year);
+                const bool came = !q.isEmpty();
+                q.close();
+                return came ? Generation::Existing : Generation::ListedTwice;
+            }
+            rows = {c.lastInsertId(), c.affectedRows()};
+            if (rows.count != 1) {
+                undoGeneration(q, rows, inTransaction);
+                return rows.count == 0 ? Generation::NotInAddressBook : Generation::ListedTwice;
+            }
         }
-        runStatement(q, QStringLiteral("commit"));
     } catch (const SqlError &e) {
         bool deleted = false;
         bool verified = false, kept = false;
         try {
-            deleted = undoGeneration(q, ico, year);
+            deleted = undoGeneration(q, rows, inTransaction);
             // A lost connection is taken up again by a new session, whose
-            // rollback undoes nothing and warns of nothing: whatever the old
-            // session wrote to tables that cannot roll back is still there.
+            // rollback undoes nothing: whatever the old session wrote to
+            // tables that cannot roll back is still there.
             selectRow(q, ico, year);
             kept = !q.isEmpty();
             q.close();
@@ -155,15 +211,32 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                                                "ověřit, zda z věty nic nezůstalo. Otevřete rok "
                                                "znovu a zkontrolujte ho.")),
                 e.code());
+        const QString why = !deleted        ? QString()
+                            : inTransaction ? kNotTransactional
+                                            : kNoTemporaryTablesInTransaction;
         throw SqlError(QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat, nic "
                                       "z ní nezůstalo uloženo.\n\n%2%3")
-                           .arg(year, e.message(), deleted ? kNotTransactional : QString()),
+                           .arg(year, e.message(), why),
                        e.code());
     }
     return Generation::Generated;
 }
 
 } // namespace
+
+std::vector<GenerationStep> generationPlan(const std::vector<QStringList> &statements,
+                                           bool inTransaction, bool completeRow) {
+    std::vector<GenerationStep> plan;
+    if (inTransaction)
+        plan.push_back({{QStringLiteral("start transaction")}});
+    for (size_t i = 0; i < statements.size(); ++i)
+        plan.push_back({statements[i], i == 0});
+    if (completeRow)
+        plan.push_back({{}, false, true});
+    if (inTransaction)
+        plan.push_back({{QStringLiteral("commit")}});
+    return plan;
+}
 
 Generation generate(ZQuery &q, const QString &ico, const QString &year,
                     const CompleteRow &complete) {
@@ -175,6 +248,11 @@ Generation generate(ZQuery &q, const QString &ico, const QString &year,
     q.open();
     const bool locked = !q.isEmpty() && q.field(0).asInteger() == 1;
     q.close();
+    if (!locked && c.lastStatementCancelled())
+        throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno; věta žádosti "
+                                      "firmy %1 pro rok %2 nebyla vytvořena. Akci můžete "
+                                      "zopakovat.")
+                           .arg(ico, year));
     if (!locked)
         throw SqlError(QStringLiteral("Větu žádosti firmy %1 pro rok %2 právě vytváří jiný "
                                       "uživatel a ani po %3 s ji nedokončil. Zkuste to prosím "

@@ -55,7 +55,10 @@ enum class Generation {
 // - the statements run in one transaction, committed after the last one;
 //   on any error it is rolled back and the error says that nothing was
 //   generated. Tables that cannot roll back (MyISAM) get the new rows
-//   deleted instead, and the message asks for InnoDB. When the connection
+//   deleted instead, by their ids, and the message asks for InnoDB. A
+//   server that refuses temporary tables in a transaction (MySQL with
+//   enforce_gtid_consistency) runs them without one (generationPlan).
+//   When the connection
 //   was lost on the way, the row is looked for again and the message says
 //   whether one stayed.
 // Throws SqlError when the lock is not free in time or a statement fails.
@@ -66,6 +69,21 @@ enum class Generation {
 using CompleteRow = std::function<void(ZQuery &)>;
 Generation generate(ZQuery &q, const QString &ico, const QString &year,
                     const CompleteRow &complete = {});
+
+// One step of a generation after its lock and fresh look: a statement
+// (the row's insert marked), or the completion of the new row.
+struct GenerationStep {
+    QStringList statement;
+    bool insertsRow = false;
+    bool completeRow = false;
+};
+
+// The order of a generation's steps: the twelve statements in one
+// transaction, the completion before the commit. A server that refuses
+// temporary tables inside a transaction gets them without one, as each
+// statement commits by itself; a failure then deletes the inserted row.
+std::vector<GenerationStep> generationPlan(const std::vector<QStringList> &statements,
+                                           bool inTransaction, bool completeRow);
 
 // The server refused a row because the unique key on company and year
 // already has one.

@@ -235,8 +235,20 @@ void ZField::setAsInteger(int value) {
     else if (m_info.kind == Kind::Float) {
         checkPrecision(double(value), QString::number(value));
         store(QVariant(double(value)));
-    } else
+    } else {
+        checkRange(value, QString::number(value));
         store(QVariant(qint64(value)));
+    }
+}
+
+void ZField::checkRange(qint64 value, const QString &text) const {
+    if (m_info.kind != Kind::Integer || (value >= m_info.minimum && value <= m_info.maximum))
+        return;
+    throw Error(QStringLiteral("Číslo %1 se do pole '%2' nevejde: pole pojme celá čísla od %3 do "
+                               "%4.")
+                    .arg(text.trimmed(), fieldName())
+                    .arg(m_info.minimum)
+                    .arg(m_info.maximum));
 }
 
 void ZField::setAsFloat(double value) {
@@ -250,6 +262,7 @@ void ZField::setAsFloat(double value) {
         if (!(r >= INT_MIN && r <= INT_MAX))
             throw Error(
                 QStringLiteral("Hodnota pole '%1' je mimo rozsah celého čísla").arg(fieldName()));
+        checkRange(qint64(r), formatFloat(value));
         store(QVariant(qint64(r)));
         return;
     }
@@ -292,6 +305,7 @@ void ZField::setAsString(const QString &text) {
         if (!parseInteger(text, &n))
             throw Error(QStringLiteral("'%1' is not a valid integer value for field '%2'")
                             .arg(text, fieldName()));
+        checkRange(n, text);
         store(QVariant(n));
         return;
     }
@@ -455,6 +469,7 @@ void ZQuery::open() {
         m_raw.assign(n, QByteArray());
     m_rawKnown.assign(n, m_hasRow);
     m_theirs.clear();
+    m_changedByOthers.clear();
     setState(DataSetState::Browse);
     emit dataReset();
 }
@@ -478,6 +493,7 @@ void ZQuery::close() {
     m_raw.clear();
     m_rawKnown.clear();
     m_theirs.clear();
+    m_changedByOthers.clear();
     m_hasRow = false;
     setState(DataSetState::Inactive);
     emit dataReset();
@@ -560,8 +576,11 @@ void ZQuery::post() {
                 m_connection->run(QStringLiteral("update %1 set %2 where %3")
                                       .arg(quoteIdentifier(table), sets.join(QStringLiteral(", ")),
                                            where.join(QStringLiteral(" and "))));
-                if (m_connection->affectedRows() > 0)
+                if (m_connection->affectedRows() > 0) {
+                    // A non-strict server stores what fits and warns.
+                    m_connection->refuseClippedData();
                     break;
+                }
                 if (attempt == 2)
                     throw Error(QStringLiteral(
                         "Řádek nelze uložit: server jej nenašel v podobě, v jaké byl načten."));
@@ -571,6 +590,7 @@ void ZQuery::post() {
             m_connection->run(QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
                                        values.join(QStringLiteral(", "))));
+            m_connection->refuseClippedData();
             for (int key : keys)
                 if (m_fields[size_t(key)]->info().autoIncrement && m_values[size_t(key)].isNull())
                     m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
@@ -799,9 +819,11 @@ std::vector<bool> ZQuery::rebase(const QStringList &takeTheirs) {
     if (m_fresh.size() != m_fields.size())
         throw Error(QStringLiteral("Řádek nelze sloučit: nebyl znovu načten."));
     const std::vector<bool> written = m_written;
+    m_changedByOthers.assign(m_fields.size(), false);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const QVariant theirs = fromServer(m_fresh[i], m_fields[i]->kind());
         const bool mine = isInputEdit(int(i));
+        m_changedByOthers[i] = !sameAsRead(int(i), m_fresh[i]);
         if (!mine ||
             (takeTheirs.contains(m_fields[i]->fieldName()) && !sameAsRead(int(i), m_fresh[i]))) {
             m_values[i] = theirs;
@@ -817,6 +839,11 @@ std::vector<bool> ZQuery::rebase(const QStringList &takeTheirs) {
     m_modified = true;
     emit dataReset();
     return written;
+}
+
+void ZQuery::setTyped(int index, bool typed) {
+    requireActive();
+    m_typed.at(size_t(index)) = typed;
 }
 
 ZQuery::Snapshot ZQuery::snapshot() const {

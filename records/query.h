@@ -88,6 +88,9 @@ private:
     // A number a DECIMAL column cannot hold (more whole digits than its
     // precision leaves) is refused: a non-strict server would clip it.
     void checkPrecision(double value, const QString &text) const;
+    // A whole number outside the integer column's range is refused: a
+    // non-strict server would clip it to the nearest end.
+    void checkRange(qint64 value, const QString &text) const;
     ZField(ZQuery *query, int index, ColumnInfo info)
         : m_query(query), m_index(index), m_info(std::move(info)) {}
     void store(QVariant value);
@@ -181,6 +184,13 @@ public:
     // Returns which fields this dataset had written before, so that the
     // recomputations that wrote them can be replayed on the merged row.
     std::vector<bool> rebase(const QStringList &takeTheirs);
+    // Which columns the last rebase found changed by another session (by
+    // field index; empty before any rebase of this result).
+    const std::vector<bool> &changedByOthers() const { return m_changedByOthers; }
+    // Marks a field's value as the user's input (typed) or as computed,
+    // for a value taken over from another session with that session's
+    // kind.
+    void setTyped(int index, bool typed);
 
     // The row's values and edit state, to put an edit back after a save
     // whose commit failed.
@@ -247,6 +257,7 @@ private:
     std::vector<bool> m_rawKnown;
     std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
     std::vector<QByteArray> m_fresh;                  // read by lockRow()
+    std::vector<bool> m_changedByOthers;              // found by rebase()
     quint64 m_resultId = 0;
 };
 

@@ -32,21 +32,33 @@ bool releaseLocks(ZQuery &q) {
     return true;
 }
 
-void releaseLocksQuietly(ZQuery &q) {
+// After a failure: whatever the transaction holds goes. Every write of a
+// save or of the order data is committed at once, so an open transaction
+// with writes holds only the failed step's own.
+void abandonTransaction(ZQuery &q) {
     try {
-        releaseLocks(q);
+        if (q.connection()->connected() && q.connection()->transactionOpen())
+            run(q, QStringLiteral("rollback"));
     } catch (const Error &) {
-        // The connection is gone, and its locks with it.
+        // The connection is gone, and the transaction with it.
     }
+}
+
+// Answers already given, by field, with the other session's value they
+// were given for: a row read again asks only about what changed once more.
+using Answers = std::map<QString, std::pair<QByteArray, ConflictAnswer>>;
+
+constexpr int kMaxRounds = 5;
+
+Error keepsSaving() {
+    return Error(QStringLiteral("Jiný uživatel tuto žádost stále znovu ukládá; nic nebylo "
+                                "uloženo, hodnoty zůstávají v okně. Uložení zopakujte."));
 }
 
 // Reads the row again under a lock and, when another session changed it,
 // merges this dataset's input edits into the fresh row.
-void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &recompute) {
-    // Answers already given, by field, with the other session's value
-    // they were given for: a row read again after a question asks only
-    // about what changed once more.
-    std::map<QString, std::pair<QByteArray, bool>> answers;
+void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &recompute,
+                    Answers &answers) {
     for (int round = 0;; ++round) {
         ensureTransaction(q);
         if (!q.lockRow())
@@ -56,7 +68,7 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
         for (FieldConflict &c : q.mergeConflicts()) {
             const auto known = answers.find(c.field);
             if (known != answers.end() && known->second.first == c.theirsRaw) {
-                if (!known->second.second)
+                if (known->second.second == ConflictAnswer::TakeTheirs)
                     takeTheirs << c.field;
             } else {
                 open.push_back(std::move(c));
@@ -65,18 +77,18 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
         if (!open.empty()) {
             if (!ask)
                 throw WriteConflict(std::move(open));
-            if (round >= 5)
-                throw Error(QStringLiteral("Jiný uživatel tuto žádost stále znovu ukládá; nic "
-                                           "nebylo uloženo, hodnoty zůstávají v okně. Uložení "
-                                           "zopakujte."));
+            if (round >= kMaxRounds)
+                throw keepsSaving();
             const bool released = releaseLocks(q);
             const WriteConflict question(open);
-            const bool keepMine = ask(question);
+            const ConflictAnswer answer = ask(question);
+            if (answer == ConflictAnswer::Cancel)
+                throw SaveCancelled();
             for (const FieldConflict &c : open)
-                answers[c.field] = {c.theirsRaw, keepMine};
+                answers[c.field] = {c.theirsRaw, answer};
             if (released)
                 continue; // read again under a new lock
-            if (!keepMine)
+            if (answer == ConflictAnswer::TakeTheirs)
                 for (const FieldConflict &c : open)
                     takeTheirs << c.field;
         }
@@ -103,33 +115,37 @@ QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &
            QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
+SaveCancelled::SaveCancelled()
+    : Error(QStringLiteral("Nic nebylo uloženo: vaše hodnoty zůstávají v okně a žádost dál drží "
+                           "jen jiný uživatel. Až se rozhodnete, uložte znovu; program se "
+                           "zeptá znovu.")) {}
+
 void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recompute) {
     const ZQuery::Snapshot before = q.snapshot();
     try {
+        Answers answers;
         if (q.state() == DataSetState::Edit && q.hasChanges())
-            mergeUnderLock(q, ask, recompute);
-        while (q.state() == DataSetState::Edit) {
+            mergeUnderLock(q, ask, recompute, answers);
+        for (int round = 0; q.state() == DataSetState::Edit; ++round) {
             try {
                 q.post();
-            } catch (const WriteConflict &conflict) {
-                if (!ask)
-                    throw;
-                q.resolveConflict(ask(conflict));
+            } catch (const WriteConflict &) {
+                // Another save landed after the read under lock, which a
+                // table without row locks allows: read, merge and
+                // recompute again, so that no computed figure is ever
+                // asked about and the totals add up.
+                if (round >= kMaxRounds)
+                    throw keepsSaving();
+                mergeUnderLock(q, ask, recompute, answers);
             }
         }
+        run(q, QStringLiteral("commit"));
     } catch (...) {
-        releaseLocksQuietly(q);
+        abandonTransaction(q);
         q.restore(before);
         throw;
     }
     const QStringList rowSelect = q.sql();
-
-    try {
-        run(q, QStringLiteral("commit"));
-    } catch (...) {
-        q.restore(before);
-        throw;
-    }
     // Committed: what was written is from now on the row as read, also
     // when the connection is lost before the row is read back.
     run(q, QStringLiteral("start transaction"));
@@ -157,11 +173,14 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
         second.sql() << statement;
         second.execSQL();
         matched = c.affectedRows() > 0;
+        // kreditnavi may be narrower than the amount: never report as
+        // stored what the server clipped.
+        c.refuseClippedData();
         second.sql().clear();
         second.sql() << QStringLiteral("commit");
         second.execSQL();
     } catch (...) {
-        releaseLocksQuietly(q);
+        abandonTransaction(q);
         throw;
     }
     return matched;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,10 +22,19 @@ namespace saving {
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico);
 
 // Put to the user when another session saved other values into input
-// fields this row also changed (WriteConflict::fields()): true writes this
-// row's values over them ("přepsat"), false takes the other session's
-// ("převzít"). Without a question such a save throws the WriteConflict.
-using ConflictQuestion = std::function<bool(const WriteConflict &)>;
+// fields this row also changed (WriteConflict::fields()): KeepMine writes
+// this row's values over them ("přepsat"), TakeTheirs takes the other
+// session's ("převzít"), Cancel stops the save ("zpět"): nothing is
+// written, this row's values stay, SaveCancelled is thrown. Without a
+// question such a save throws the WriteConflict.
+enum class ConflictAnswer { KeepMine, TakeTheirs, Cancel };
+using ConflictQuestion = std::function<ConflictAnswer(const WriteConflict &)>;
+
+// The user stopped a save at the conflict question: nothing was written.
+class SaveCancelled : public Error {
+public:
+    SaveCancelled();
+};
 
 // Recomputes the derived figures of a merged row; `written` tells which
 // fields the dataset had written before the merge (calc::recomputeMerged).
@@ -40,8 +51,14 @@ using Recompute = std::function<void(ZQuery &q, const std::vector<bool> &written
 // is posted. Only inputs that both changed to different values are put
 // to `ask`; the lock is released while the question is on screen (when
 // the transaction holds no writes of its own) and the row read again
-// after it. On any failure before the commit the row is put back as it
-// was, so the user's values stay on screen, still marked as changed.
+// after it. A table without row locks (MyISAM) lets another save land
+// between that read and the post: the post then finds the row changed,
+// and the read, the merge and the recomputation are repeated.
+//
+// On any failure, the commit's included, the transaction is ended (the
+// server may have ended it already) and the row is put back as it was,
+// so the user's values stay on screen, still marked as changed, and no
+// lock is kept.
 void commitRow(ZQuery &q, const ConflictQuestion &ask = {}, const Recompute &recompute = {});
 
 // Writes the saved row's requested amount into the order data

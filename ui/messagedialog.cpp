@@ -121,9 +121,9 @@ QStyle::StandardPixmap pixmapOf(TMessageDialog::Icon icon) {
     return QStyle::SP_MessageBoxQuestion;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name) {
+QPushButton *makeButton(QWidget *parent, const QString &name) {
     auto *b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumWidth(75);
     return b;
@@ -146,17 +146,16 @@ TMessageDialog::TMessageDialog(QWidget *owner) : QDialog(owner) {
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_button1 = makeButton(this, "button1");
-    m_button2 = makeButton(this, "button2");
-    connect(m_button1, &QPushButton::clicked, this, [this] { press(1); });
-    connect(m_button2, &QPushButton::clicked, this, [this] { press(2); });
-    m_button1->installEventFilter(this);
-    m_button2->installEventFilter(this);
-
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_button1);
-    buttons->addWidget(m_button2);
+    for (int n = 1; n <= kMaxButtons; ++n) {
+        QPushButton *b = makeButton(this, QStringLiteral("button%1").arg(n));
+        connect(b, &QPushButton::clicked, this, [this, n] { press(n); });
+        b->installEventFilter(this);
+        buttons->addWidget(b);
+        m_buttons[size_t(n - 1)] = b;
+    }
+    m_button1 = m_buttons[0];
     auto *grid = new QGridLayout(this);
     m_grid = grid;
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -180,13 +179,14 @@ void TMessageDialog::rebuild() {
             style()->standardIcon(pixmapOf(IconType), nullptr, this).pixmap(size, size));
         m_icon->show();
     }
-    m_button1->setText(Button1Caption);
-    m_button2->setText(Button2Caption);
-    m_button2->setVisible(ButtonCount > 1);
-    // Both buttons are auto-default: the one with the focus is the one
-    // Enter presses, so Tab to "zpět" and Enter never chooses button 1.
-    m_button1->setAutoDefault(true);
-    m_button2->setAutoDefault(true);
+    const QString captions[kMaxButtons] = {Button1Caption, Button2Caption, Button3Caption};
+    for (int n = 0; n < kMaxButtons; ++n) {
+        m_buttons[size_t(n)]->setText(captions[n]);
+        m_buttons[size_t(n)]->setVisible(n == 0 || n < ButtonCount);
+        // Every button is auto-default: the one with the focus is the one
+        // Enter presses, so Tab to "zpět" and Enter never chooses button 1.
+        m_buttons[size_t(n)]->setAutoDefault(true);
+    }
     m_button1->setDefault(true);
     m_button1->setFocus();
 }
@@ -211,7 +211,11 @@ void TMessageDialog::placeCentred() {
     if (screen)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
-    m_result = 2;
+    m_result = escapeResult();
+}
+
+int TMessageDialog::escapeResult() const {
+    return qBound(1, ButtonCount, kMaxButtons) == 3 ? 3 : 2;
 }
 
 void TMessageDialog::Show() {
@@ -235,12 +239,21 @@ TMessageDialog *TMessageDialog::active() {
 }
 
 void TMessageDialog::press(int button) {
-    m_result = button == 1 ? 1 : 2;
+    m_result =
+        button >= 1 && button <= qBound(2, ButtonCount, kMaxButtons) ? button : escapeResult();
     done(m_result);
 }
 
+int TMessageDialog::indexOf(QObject *button) const {
+    for (int n = 0; n < kMaxButtons; ++n)
+        if (m_buttons[size_t(n)] == button)
+            return n + 1;
+    return 0;
+}
+
 bool TMessageDialog::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress || (watched != m_button1 && watched != m_button2))
+    const int pressed = indexOf(watched);
+    if (event->type() != QEvent::KeyPress || pressed == 0)
         return QDialog::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
@@ -251,23 +264,26 @@ bool TMessageDialog::eventFilter(QObject *watched, QEvent *event) {
     case Qt::Key_Space:
         // The focused button, chosen at once (a space no longer waits for
         // its release).
-        press(watched == m_button1 ? 1 : 2);
+        press(pressed);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        // Arrows walk the buttons like Tab; with one button they stay.
-        if (m_button2->isVisible())
-            (watched == m_button1 ? m_button2 : m_button1)->setFocus(Qt::TabFocusReason);
+    case Qt::Key_Down: {
+        // Arrows walk the buttons like Tab, round; with one button they stay.
+        const int shown = qBound(1, ButtonCount, kMaxButtons);
+        const bool back = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+        const int next = (pressed - 1 + (back ? shown - 1 : 1)) % shown;
+        m_buttons[size_t(next)]->setFocus(Qt::TabFocusReason);
         return true;
+    }
     default:
         return QDialog::eventFilter(watched, event);
     }
 }
 
 QPushButton *TMessageDialog::button(int n) const {
-    return n == 1 ? m_button1 : m_button2;
+    return n >= 1 && n <= kMaxButtons ? m_buttons[size_t(n - 1)] : nullptr;
 }
 
 QString TMessageDialog::shownText() const {

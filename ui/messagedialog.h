@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
 
 class QGridLayout;
 class QLabel;
@@ -12,8 +13,10 @@ namespace varnok {
 class MessageText;
 
 // The skinned message box of the window (pozor, ulozit, opravdu and the
-// boxes made at run time): caption, text, icon, one or two buttons.
-// ShowModal returns 1 for button 1 and 2 for button 2, Esc or closing.
+// boxes made at run time): caption, text, icon, one to three buttons.
+// ShowModal returns the number of the button pressed; Esc or closing the
+// box gives 2, or 3 in a box with three buttons (the last one stands for
+// "do nothing").
 // Button 1 has the focus when the box opens; Enter and Space press the
 // focused button, Tab and the arrow keys move between the buttons.
 class TMessageDialog : public QDialog {
@@ -28,6 +31,7 @@ public:
     int ButtonCount = 2;
     QString Button1Caption = QStringLiteral("OK");
     QString Button2Caption = QStringLiteral("Cancel");
+    QString Button3Caption;
     Icon IconType = Icon::None;
 
     int ShowModal();
@@ -38,7 +42,7 @@ public:
     // For tests and scripts: the message dialog that is shown modally now,
     // or nullptr.
     static TMessageDialog *active();
-    // Presses button 1 or 2 of the shown dialog (as a click would).
+    // Presses a button of the shown dialog (as a click would).
     void press(int button);
     QPushButton *button(int n) const;
     QString shownText() const;
@@ -47,13 +51,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kMaxButtons = 3;
     void rebuild();
+    int escapeResult() const;
+    int indexOf(QObject *button) const; // 1..3, 0 for no button
     void placeCentred();
     QLabel *m_icon = nullptr;
     MessageText *m_text = nullptr;
     QGridLayout *m_grid = nullptr;
+    std::array<QPushButton *, kMaxButtons> m_buttons{};
     QPushButton *m_button1 = nullptr;
-    QPushButton *m_button2 = nullptr;
     int m_result = 2;
 };
 

@@ -203,13 +203,16 @@ TEST(ServerSettings, AServerRestartedUnderUnsavedEditsTakesThemAtTheNextSave) {
     DialogAnswerer answers({2});
     save(form);
     EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
-    EXPECT_EQ(fx.statements.mid(0, 4),
-              (QStringList{QStringLiteral("set names cp1250"),
-                           QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
-                                          "@@session.binlog_format"),
-                           QStringLiteral("set session transaction isolation level read "
-                                          "committed"),
-                           QStringLiteral("set session lock_wait_timeout = 60")}));
+    EXPECT_EQ(fx.statements.mid(0, 5),
+              (QStringList{
+                  QStringLiteral("set names cp1250"),
+                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@hostname, @@port, "
+                                 "@@server_id, @@version, "
+                                 "@@session.binlog_format"),
+                  QStringLiteral("set session transaction isolation level read "
+                                 "committed"),
+                  QStringLiteral("set session lock_wait_timeout = 60"),
+                  QStringLiteral("set session idle_write_transaction_timeout = 120")}));
     EXPECT_EQ(fx.db().scalar(QStringLiteral("select zavazky from zadost_kredit")),
               QStringLiteral("55"));
     EXPECT_FALSE(form.ZQuery1->modified());

@@ -97,13 +97,17 @@ TEST(Connection, FirstStatementOpensTheConnectionAndEveryStatementIsHeard) {
     q.open();
     // Right after "set names cp1250" the session is checked and set to read
     // what other sessions have committed.
-    EXPECT_EQ(heard, (QStringList{QStringLiteral("set names cp1250"),
-                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
-                                                 "@@session.binlog_format"),
-                                  QStringLiteral("set session transaction isolation level read "
-                                                 "committed"),
-                                  QStringLiteral("set session lock_wait_timeout = 60"),
-                                  QStringLiteral("select 1\nfrom dual")}));
+    EXPECT_EQ(heard,
+              (QStringList{
+                  QStringLiteral("set names cp1250"),
+                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@hostname, @@port, "
+                                 "@@server_id, @@version, "
+                                 "@@session.binlog_format"),
+                  QStringLiteral("set session transaction isolation level read "
+                                 "committed"),
+                  QStringLiteral("set session lock_wait_timeout = 60"),
+                  QStringLiteral("set session idle_write_transaction_timeout = 120"),
+                  QStringLiteral("select 1\nfrom dual")}));
 }
 
 TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
@@ -144,16 +148,19 @@ TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
     }
     // The failed update is not repeated on the new connection, which was
     // set up like the first one.
-    ASSERT_GE(heard.size(), 5);
+    ASSERT_GE(heard.size(), 6);
     EXPECT_TRUE(heard.at(0).startsWith(QStringLiteral("update `zadost_kredit`")));
-    EXPECT_EQ(heard.mid(1, 4),
-              (QStringList{QStringLiteral("set names cp1250"),
-                           QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
-                                          "@@session.binlog_format"),
-                           QStringLiteral("set session transaction isolation level read "
-                                          "committed"),
-                           QStringLiteral("set session lock_wait_timeout = 60")}));
-    EXPECT_EQ(heard.size(), 5);
+    EXPECT_EQ(heard.mid(1, 5),
+              (QStringList{
+                  QStringLiteral("set names cp1250"),
+                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@hostname, @@port, "
+                                 "@@server_id, @@version, "
+                                 "@@session.binlog_format"),
+                  QStringLiteral("set session transaction isolation level read "
+                                 "committed"),
+                  QStringLiteral("set session lock_wait_timeout = 60"),
+                  QStringLiteral("set session idle_write_transaction_timeout = 120")}));
+    EXPECT_EQ(heard.size(), 6);
     EXPECT_FALSE(conn.transactionOpen());
     EXPECT_EQ(q.state(), DataSetState::Edit);
     EXPECT_EQ(q.fieldByName(QStringLiteral("zavazky")).asInteger(), 777);
@@ -183,11 +190,16 @@ TEST(Connection, AServerWithoutBinlogFormatKeepsTheSafeIsolationQuietly) {
     ZQuery q(&conn);
     q.sql() << QStringLiteral("set names cp1250");
     ASSERT_NO_THROW(q.execSQL());
-    EXPECT_EQ(heard, (QStringList{QStringLiteral("set names cp1250"),
-                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, "
-                                                 "@@session.binlog_format_of_mysql_50"),
-                                  QStringLiteral("select @@session.sql_mode, @@global.log_bin"),
-                           QStringLiteral("set session lock_wait_timeout = 60")}));
+    EXPECT_EQ(heard,
+              (QStringList{
+                  QStringLiteral("set names cp1250"),
+                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@hostname, @@port, "
+                                 "@@server_id, @@version, "
+                                 "@@session.binlog_format_of_mysql_50"),
+                  QStringLiteral("select @@session.sql_mode, @@global.log_bin, @@hostname, "
+                                 "@@port, @@server_id, @@version"),
+                  QStringLiteral("set session lock_wait_timeout = 60"),
+                  QStringLiteral("set session idle_write_transaction_timeout = 120")}));
     EXPECT_FALSE(conn.readsCommitted());
     q.setSqlText(QStringLiteral("select @@session.tx_isolation"));
     q.open();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 
 using namespace varnok;
@@ -205,4 +206,111 @@ TEST_F(GenerationTest, ACompanyListedTwiceOrNotAtAllGetsNoRow) {
         EXPECT_EQ(rows(2018), QStringLiteral("0"));
         EXPECT_FALSE(clerk.connection->transactionOpen());
     }
+}
+
+// A generation that fails removes only the row it inserted, by its id: a
+// row of another clerk for the same company and year (its number written
+// in other letters or with a blank, which the table takes for the same
+// company) stays, whether the table rolled back or not, and whatever
+// engine the temporary tables have.
+TEST_F(GenerationTest, AFailedGenerationRemovesOnlyItsOwnRow) {
+    struct Case {
+        const char *what;
+        const char *engine;
+        const char *temporaryEngine;
+    };
+    const Case cases[] = {
+        {"transactional table, Aria temporary tables", "InnoDB", "Aria"},
+        {"table without transactions", "MyISAM", "MyISAM"},
+    };
+    db->exec(QStringLiteral("insert into adresar (ico, kodpar, nazevpodni) values ('cz123', '77', "
+                            "'Statek Malé Písmeno')"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->exec(QStringLiteral("delete from zadost_kredit where rok = 2019"));
+        db->exec(
+            QStringLiteral("alter table zadost_kredit engine = %1").arg(QLatin1String(c.engine)));
+        Clerk a(*db);
+        a.connection->run(QStringLiteral("set session default_tmp_storage_engine = %1")
+                              .arg(QLatin1String(c.temporaryEngine)));
+        auto other = db->connect();
+        QString error;
+        try {
+            opening::generate(
+                a.query, QStringLiteral("cz123"), QStringLiteral("2019"), [&](ZQuery &) {
+                    other->run(QStringLiteral("insert into zadost_kredit (ico, rok, zadost) values "
+                                              "('CZ123 ', 2019, 777)"));
+                    throw Error(QStringLiteral("výpadek uprostřed"));
+                });
+        } catch (const SqlError &e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("výpadek uprostřed"))) << error.toStdString();
+        EXPECT_EQ(rows(2019), QStringLiteral("1"));
+        EXPECT_EQ(db->scalar(QStringLiteral("select zadost from zadost_kredit where rok = 2019")),
+                  QStringLiteral("777"))
+            << "the other clerk's row stays";
+    }
+}
+
+// Two spellings of one company number share the generation's lock.
+TEST_F(GenerationTest, OneLockForTheCompanyAsTheTableComparesIt) {
+    auto holder = db->connect();
+    holder->run(QStringLiteral("select get_lock(left(concat(\"varnok05/\", database(), \"/\", "
+                               "upper(rtrim(\"CZ9 \")), \"/\", \"2019\"), 64), 0)"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select is_used_lock(concat('varnok05/', database(), "
+                                        "'/CZ9/2019')) is not null")),
+              QStringLiteral("1"));
+}
+
+// "Zrušit" while another clerk's generation holds the lock is a cancel,
+// not a lock that another clerk held for the whole wait.
+TEST_F(GenerationTest, ACancelledLockWaitIsReportedAsACancel) {
+    auto holder = db->connect();
+    holder->run(QStringLiteral("select get_lock(concat('varnok05/', database(), '/123/2019'), 0)"));
+    Clerk a(*db);
+    bool asked = false;
+    a.connection->setWaitHandler([&](int socket, int) {
+        if (!asked) {
+            asked = true;
+            return false; // "Zrušit"
+        }
+        pollfd p{socket, POLLIN, 0};
+        return ::poll(&p, 1, 10000) == 1;
+    });
+    QString error;
+    try {
+        a.generate(QStringLiteral("2019"));
+    } catch (const SqlError &e) {
+        error = e.message();
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(error.contains(QStringLiteral("zrušeno"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("30 s"))) << error.toStdString();
+    EXPECT_EQ(rows(2019), QStringLiteral("0"));
+}
+
+// Where the server refuses temporary tables inside a transaction, the
+// generation runs without one; otherwise all in one, completed before the
+// commit.
+TEST(GenerationPlan, FollowsWhetherTheServerTakesTemporaryTablesInATransaction) {
+    const std::vector<QStringList> statements{{QStringLiteral("insert a")},
+                                              {QStringLiteral("create temporary table t")},
+                                              {QStringLiteral("update b")}};
+    auto texts = [](const std::vector<opening::GenerationStep> &plan) {
+        QStringList out;
+        for (const opening::GenerationStep &s : plan)
+            out << (s.completeRow ? QStringLiteral("<complete>")
+                                  : s.statement.join(u' ') +
+                                        (s.insertsRow ? QStringLiteral("*") : QString()));
+        return out;
+    };
+    EXPECT_EQ(texts(opening::generationPlan(statements, true, true)),
+              QStringLiteral("start transaction|insert a*|create temporary table t|update "
+                             "b|<complete>|commit")
+                  .split(u'|'));
+    EXPECT_EQ(texts(opening::generationPlan(statements, false, true)),
+              QStringLiteral("insert a*|create temporary table t|update b|<complete>").split(u'|'));
+    EXPECT_EQ(texts(opening::generationPlan(statements, false, false)),
+              QStringLiteral("insert a*|create temporary table t|update b").split(u'|'));
 }

@@ -5,7 +5,12 @@
 // told. One line of figures; the exit status is 1 on any violation, 77
 // without a test server.
 //
-//   clerks_sim [--seconds N] [--seed S] [--clerks N] [--verbose]
+//   clerks_sim [--seconds N] [--seed S] [--clerks N] [--engine E] [--own-server]
+//              [--verbose]
+//
+// --engine puts the tables on another engine (MyISAM: no transactions, no
+// row locks). --own-server starts a private server for the run (with
+// scripts/db.sh), where a backup may block every COMMIT for a moment.
 //
 // VARNOK05_SIM_SECONDS sets the default length (60 s, 30 s in a sanitizer
 // build).
@@ -17,6 +22,9 @@
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <random>
 
@@ -39,8 +47,11 @@ constexpr double kDefaultSeconds = 60;
 
 // A schema as offices run it: no unique key on company and year, and an
 // address book that may list a company twice.
-void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng) {
+void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng, const QString &engine) {
     db.exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+    if (!engine.isEmpty())
+        for (const char *table : {"zadost_kredit", "adresar", "adresarbor", "dealertopc"})
+            db.exec(QStringLiteral("alter table %1 engine = %2").arg(QLatin1String(table), engine));
     db.exec(QStringLiteral("alter table adresar drop primary key"));
     db.exec(QStringLiteral("insert into dealertopc (dealer, jmeno) values ('12', 'Sever')"));
     const char *const companies[][3] = {{"101", "Statek Kouřim", "12"},
@@ -92,6 +103,39 @@ void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng) {
     }
 }
 
+// A server of the run's own, so that what it does to the whole server
+// (blocking every COMMIT) reaches no other test. Stopped and wiped at exit.
+class OwnServer {
+public:
+    bool start() {
+        if (!m_dir.isValid())
+            return false;
+        if (QProcess::execute(script(), {QStringLiteral("start"), m_dir.path()}) != 0)
+            return false;
+        m_started = true;
+        QFile env(m_dir.path() + QStringLiteral("/env"));
+        if (!env.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : env.readAll().split('\n')) {
+            if (line.startsWith("VARNOK05_DB_PORT="))
+                qputenv("VARNOK05_TEST_PORT", line.mid(17));
+            if (line.startsWith("VARNOK05_DB_SOCKET="))
+                qputenv("VARNOK05_TEST_SOCKET", line.mid(19));
+        }
+        qputenv("VARNOK05_TEST_HOST", "127.0.0.1");
+        return true;
+    }
+    ~OwnServer() {
+        if (m_started)
+            QProcess::execute(script(), {QStringLiteral("wipe"), m_dir.path()});
+    }
+
+private:
+    static QString script() { return QStringLiteral(VARNOK_SOURCE_DIR "/scripts/db.sh"); }
+    QTemporaryDir m_dir;
+    bool m_started = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -103,7 +147,8 @@ int main(int argc, char **argv) {
         seconds = qEnvironmentVariable("VARNOK05_SIM_SECONDS").toDouble();
     quint64 seed = (quint64(std::random_device()()) << 32) ^ std::random_device()();
     int clerks = 4;
-    bool verbose = false;
+    bool verbose = false, ownServer = false;
+    QString engine;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -114,11 +159,16 @@ int main(int argc, char **argv) {
             seed = args[++i].toULongLong();
         else if (a == QLatin1String("--clerks") && hasValue)
             clerks = qMax(2, args[++i].toInt());
+        else if (a == QLatin1String("--engine") && hasValue)
+            engine = args[++i];
+        else if (a == QLatin1String("--own-server"))
+            ownServer = true;
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else {
             std::fprintf(stderr,
-                         "usage: clerks_sim [--seconds N] [--seed S] [--clerks N] [--verbose]\n");
+                         "usage: clerks_sim [--seconds N] [--seed S] [--clerks N] [--engine E] "
+                         "[--own-server] [--verbose]\n");
             return 2;
         }
     }
@@ -126,13 +176,18 @@ int main(int argc, char **argv) {
         std::printf("clerks_sim: no test server (run ./test.sh)\n");
         return 77;
     }
+    OwnServer server;
+    if (ownServer && !server.start()) {
+        std::fprintf(stderr, "clerks_sim: the run's own server did not start\n");
+        return 1;
+    }
     // The seed first, for a run that does not get to its summary.
     std::fprintf(stderr, "clerks_sim: seed %llu, %g s, %d clerks\n", (unsigned long long)seed,
                  seconds, clerks);
     try {
         std::mt19937_64 rng(seed);
         TestDatabase db;
-        prepareDatabase(db, rng);
+        prepareDatabase(db, rng, engine);
         using G = opening::Generation;
         auto row = [](const char *ico, const char *year) {
             return Ledger::Row{QLatin1String(ico), QLatin1String(year)};
@@ -146,7 +201,7 @@ int main(int argc, char **argv) {
                        {row("103", "2018"), G::Generated},
                        {row("104", "2018"), G::ListedTwice},
                        {row("105", "2018"), G::NotInAddressBook}},
-                      verbose);
+                      verbose, ownServer);
         sim.run(seconds);
         const QStringList violations = sim.violations();
         const Simulator::Stats &s = sim.stats();
@@ -158,12 +213,13 @@ int main(int argc, char **argv) {
             "clerks_sim: seed %llu, %d steps, %d saves (%d failed), %d conflicts (%d přepsat, %d "
             "převzít), %d order data, %d generations (%d raced), faults survived %d "
             "(%d kills, %d lock holds: %d killed the waiter, %d outlasted the wait, %d ended by "
-            "\"Zrušit\"; %d "
-            "commits unanswered), %d kinds of other errors, violations %lld\n",
+            "\"Zrušit\"; %d COMMITs held by a backup; %d "
+            "commits unanswered), %d questions answered \"zpět\", %d kinds of other errors, "
+            "violations %lld\n",
             (unsigned long long)seed, s.steps, s.saves, s.failedSaves, s.conflicts, s.overwrites,
             s.takes, s.orders, s.generations, s.rivalGenerations, s.kills + s.holds, s.kills,
-            s.holds, s.holdKills, s.timeouts, s.cancels, s.inDoubt, int(s.otherErrors.size()),
-            (long long)violations.size());
+            s.holds, s.holdKills, s.timeouts, s.cancels, s.commitHolds, s.inDoubt, s.escapes,
+            int(s.otherErrors.size()), (long long)violations.size());
         return violations.isEmpty() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "clerks_sim: %s (seed %llu)\n", e.what(), (unsigned long long)seed);

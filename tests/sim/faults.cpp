@@ -10,8 +10,13 @@
 namespace varnok::test {
 
 LockHolder::LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId)
+    : LockHolder(db, {QStringLiteral("start transaction"), lockingSelect}, QStringLiteral("commit"),
+                 holdMs, killId) {}
+
+LockHolder::LockHolder(const TestDatabase &db, QStringList holdStatements, QString release,
+                       int holdMs, qulonglong killId)
     : m_lockedFuture(m_locked.get_future()), m_killedFuture(m_killed.get_future()) {
-    m_thread = std::thread([this, &db, lockingSelect, holdMs, killId] {
+    m_thread = std::thread([this, &db, holdStatements, release, holdMs, killId] {
         bool lockSet = false, killSet = false;
         try {
             ZConnection c;
@@ -19,8 +24,8 @@ LockHolder::LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs
             // A clerk between two steps holds no lock; should one do, the
             // holder gives up instead of waiting for the main thread.
             c.run(QStringLiteral("set session innodb_lock_wait_timeout = 3"));
-            c.run(QStringLiteral("start transaction"));
-            c.run(lockingSelect);
+            for (const QString &statement : holdStatements)
+                c.run(statement);
             m_locked.set_value(true);
             lockSet = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
@@ -35,7 +40,7 @@ LockHolder::LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs
             }
             m_killed.set_value(killed);
             killSet = true;
-            c.run(QStringLiteral("commit"));
+            c.run(release);
         } catch (const Error &) {
         }
         if (!lockSet)

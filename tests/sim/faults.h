@@ -3,6 +3,7 @@
 #include "records/opening.h"
 
 #include <QString>
+#include <QStringList>
 #include <future>
 #include <thread>
 
@@ -18,6 +19,10 @@ class TestDatabase;
 class LockHolder {
 public:
     LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId = 0);
+    // Holds what the statements take (a backup stage that blocks every
+    // COMMIT, say) until the release statement.
+    LockHolder(const TestDatabase &db, QStringList holdStatements, QString release, int holdMs,
+               qulonglong killId = 0);
     ~LockHolder(); // waits until the lock is gone
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;

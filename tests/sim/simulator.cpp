@@ -11,6 +11,7 @@
 #include <QDate>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <poll.h>
@@ -109,12 +110,13 @@ struct Simulator::Clerk {
     bool fresh = true;         // (re)connected since the last session settings
     QStringList sent;          // statements of the running step
     int cancelAfterMs = 0;     // presses "Zrušit" after so long a wait; 0: waits
+    QVariant creditFrom;       // zadost when the credit was double-clicked
 };
 
 Simulator::Simulator(const TestDatabase &db, quint64 seed, int clerks,
-                     std::vector<Application> applications, bool verbose)
+                     std::vector<Application> applications, bool verbose, bool holdCommits)
     : m_db(db), m_rng(seed), m_apps(std::move(applications)), m_verbose(verbose),
-      m_admin(db.connect()) {
+      m_admin(db.connect()), m_holdCommits(holdCommits) {
     for (int i = 0; i < clerks; ++i) {
         auto c = std::make_unique<Clerk>();
         c->index = i + 1;
@@ -246,6 +248,7 @@ void Simulator::act(Clerk &c, int depth) {
             else if (r < 90) {
                 // Double-click on the credit.
                 calc::credit(q);
+                c.creditFrom = q.fieldByName(QStringLiteral("zadost")).value();
                 ++m_stats.typed;
             } else
                 type(c);
@@ -307,6 +310,7 @@ void Simulator::open(Clerk &c, const Application &app) {
         opening::endStaleSnapshot(q);
     }
     c.pendingOrder = false;
+    c.creditFrom = QVariant();
     opening::selectRow(q, app.row.ico, app.row.year);
     if (q.isEmpty()) {
         q.close();
@@ -473,6 +477,15 @@ void Simulator::save(Clerk &c, int depth) {
 
     std::map<QString, bool> answers; // field -> "přepsat"
     auto ask = [&](const WriteConflict &conflict) {
+        // Sometimes the clerk stops the save ("zpět", Esc): nothing is
+        // written and the values stay for a later save.
+        if (chance(0.15)) {
+            for (const FieldConflict &f : conflict.fields())
+                m_ledger.note(c.row, f.field,
+                              event(c, QStringLiteral("asked (theirs %1, ours %2): zpět")
+                                           .arg(f.theirs, f.ours)));
+            return saving::ConflictAnswer::Cancel;
+        }
         const bool keepMine = chance(0.5);
         for (const FieldConflict &f : conflict.fields()) {
             ++m_stats.conflicts;
@@ -493,7 +506,8 @@ void Simulator::save(Clerk &c, int depth) {
             if (!r.rows.empty() && r.rows.front().front().toLongLong() > 0) {
                 violation(event(c, QStringLiteral("holds row locks while asking about %1")
                                        .arg(conflict.fields().front().field)));
-                return keepMine;
+                return keepMine ? saving::ConflictAnswer::KeepMine
+                                : saving::ConflictAnswer::TakeTheirs;
             }
         }
         // Meanwhile other clerks go on working.
@@ -503,7 +517,7 @@ void Simulator::save(Clerk &c, int depth) {
                 if (&other != &c)
                     act(other, depth + 1);
             }
-        return keepMine;
+        return keepMine ? saving::ConflictAnswer::KeepMine : saving::ConflictAnswer::TakeTheirs;
     };
 
     // Another program holds the row for a moment; sometimes it ends this
@@ -533,12 +547,65 @@ void Simulator::save(Clerk &c, int depth) {
             holder.reset();
     }
 
+    // A backup blocks every COMMIT for a moment: the clerk presses
+    // "Zrušit", or the session's lock wait bound ends the COMMIT.
+    std::unique_ptr<LockHolder> backup;
+    bool commitTimeout = false;
+    if (!holder && m_holdCommits && chance(0.08) && c.id) {
+        commitTimeout = chance(0.5);
+        if (commitTimeout)
+            c.connection->run(QStringLiteral("set session lock_wait_timeout = 1"));
+        else
+            c.cancelAfterMs = 200 + pick(300);
+        backup =
+            std::make_unique<LockHolder>(m_db,
+                                         QStringList{QStringLiteral("backup stage start"),
+                                                     QStringLiteral("backup stage block_commit")},
+                                         QStringLiteral("backup stage end"), 1500);
+        if (!backup->locked())
+            backup.reset();
+        else
+            ++m_stats.commitHolds;
+    }
+
+    // The credit computed on a double-click from the amount still in the
+    // window: the save must store it computed from the saved amount.
+    const ZField *zadost = q.findField(QStringLiteral("zadost"));
+    const ZField *kredit = q.findField(QStringLiteral("kredit"));
+    const bool creditWritten =
+        zadost && kredit && !before.typed[size_t(kredit->index())] &&
+        before.written[size_t(kredit->index())] &&
+        before.values[size_t(kredit->index())] != before.original[size_t(kredit->index())];
+    const bool creditComputed = creditWritten && c.creditFrom.isValid() &&
+                                before.values[size_t(zadost->index())] == c.creditFrom;
+
     c.sent.clear();
     QString error;
+    bool escaped = false;
     try {
         calc::commitApplication(q, ask);
+    } catch (const saving::SaveCancelled &) {
+        escaped = true;
     } catch (const Error &e) {
         error = e.message();
+    }
+    if (backup) {
+        backup.reset();
+        c.cancelAfterMs = 0;
+        if (commitTimeout)
+            try {
+                c.connection->run(QStringLiteral("set session lock_wait_timeout = 60"));
+            } catch (const Error &) {
+            }
+    }
+    if (escaped) {
+        ++m_stats.escapes;
+        // Nothing written, the values stay, and no lock is kept.
+        if (c.connection->transactionHasWrites())
+            violation(event(c, QStringLiteral("keeps writes after \"zpět\"")));
+        if (!q.modified())
+            violation(event(c, QStringLiteral("lost its values at \"zpět\"")));
+        return;
     }
     const QStringList sent = c.sent;
     if (holder) {
@@ -584,6 +651,9 @@ void Simulator::save(Clerk &c, int depth) {
                                             "question")
                                  .arg(c.row.text() + u' ' + field, Ledger::show(now.front()))));
         }
+    if (inDoubt && creditWritten)
+        m_ledger.wrote(c.row, QStringLiteral("kredit"), before.values[size_t(kredit->index())],
+                       false, event(c, QStringLiteral("computed credit in doubt")));
     if (committed || inDoubt) {
         if (inDoubt)
             ++m_stats.inDoubt;
@@ -600,6 +670,18 @@ void Simulator::save(Clerk &c, int depth) {
         return;
     }
     ++m_stats.saves;
+    if (creditWritten && !q.isEmpty()) {
+        const double amount = q.fieldByName(QStringLiteral("zadost")).asFloat();
+        const double credit = q.fieldByName(QStringLiteral("kredit")).asFloat();
+        if (creditComputed && std::fabs(credit - amount * 1.21) > 0.006)
+            violation(event(
+                c,
+                QStringLiteral("saved a credit %1 beside the amount %2").arg(credit).arg(amount)));
+        m_ledger.wrote(c.row, QStringLiteral("kredit"),
+                       q.fieldByName(QStringLiteral("kredit")).value(), true,
+                       event(c, QStringLiteral("saved the computed credit")));
+    }
+    c.creditFrom = QVariant();
     // The window asks about the order data only with a date of granting.
     if (!q.isEmpty() && !q.fieldByName(QStringLiteral("priznani")).isNull())
         c.pendingOrder = true;

@@ -32,12 +32,15 @@ public:
     struct Stats {
         int steps = 0, typed = 0, saves = 0, failedSaves = 0, conflicts = 0, overwrites = 0,
             takes = 0, orders = 0, generations = 0, rivalGenerations = 0, kills = 0, holds = 0,
-            holdKills = 0, timeouts = 0, cancels = 0, faultErrors = 0, inDoubt = 0;
+            holdKills = 0, timeouts = 0, cancels = 0, faultErrors = 0, inDoubt = 0, escapes = 0,
+            commitHolds = 0;
         QStringList otherErrors;
     };
 
+    // With holdCommits, another session sometimes blocks every COMMIT of
+    // the server for a moment (a backup): only on a server of its own.
     Simulator(const TestDatabase &db, quint64 seed, int clerks,
-              std::vector<Application> applications, bool verbose);
+              std::vector<Application> applications, bool verbose, bool holdCommits = false);
     ~Simulator();
 
     void run(double seconds);
@@ -74,6 +77,7 @@ private:
     QStringList m_violations;
     Stats m_stats;
     int m_races = 0;
+    bool m_holdCommits = false;
 };
 
 } // namespace varnok::test

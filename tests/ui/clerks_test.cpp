@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "calc/calc.h"
 #include "records/query.h"
+#include "records/saving.h"
 #include "tests/support/consistency.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -626,9 +628,11 @@ TEST_F(ClerksTest, TheSameInputChangedByBothIsAskedAndBothAnswersRecompute) {
         EXPECT_EQ(name.count(QStringLiteral(" – ")), 2) << name.toStdString();
         EXPECT_EQ(answers.texts.at(0),
                   QStringLiteral("Jiný uživatel mezitím uložil tato pole, která jste také "
-                                 "změnili:\n\n%1: jiný uživatel „30“, toto okno „20“\n\nPřepsat "
-                                 "je hodnotami z tohoto okna, nebo převzít hodnoty jiného "
-                                 "uživatele? Ostatní vaše změny se uloží v obou případech.")
+                                 "změnili:\n\n%1: jiný uživatel „30“, toto okno „20“\n\n"
+                                 "„přepsat“ uloží v těchto polích hodnoty z tohoto okna, "
+                                 "„převzít“ hodnoty jiného uživatele; ostatní vaše změny se v "
+                                 "obou případech uloží a vypočtené údaje se přepočítají.\n"
+                                 "„zpět“ neuloží nic: vaše hodnoty zůstanou v okně neuložené.")
                       .arg(name));
         EXPECT_EQ(answers.texts.at(1), QStringLiteral("Uložit částku kreditu do objednávek?"));
         EXPECT_EQ(column("prod01_hekt"), QString::fromLatin1(c.hekt));
@@ -834,7 +838,7 @@ TEST_F(ClerksTest, NoRowLockIsHeldWhileTheQuestionIsOnScreen) {
             // Another clerk can save meanwhile: nothing waits for this one.
             EXPECT_NO_THROW(third->run(QStringLiteral("update zadost_kredit set pozn_duvod = "
                                                       "'třetí' where rok = 2017")));
-            return true;
+            return saving::ConflictAnswer::KeepMine;
         });
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(column("zavazky"), QStringLiteral("9"));
@@ -842,4 +846,230 @@ TEST_F(ClerksTest, NoRowLockIsHeldWhileTheQuestionIsOnScreen) {
         EXPECT_EQ(column("pozn_duvod"), QStringLiteral("třetí")) << "taken over unasked";
         EXPECT_EQ(inconsistent(), QStringList());
     }
+}
+
+// "zpět", Esc and the close button at the conflict question: nothing is
+// written, the clerk's values stay in the window, no lock is kept, the
+// window says that nothing was saved, and a later save asks again.
+TEST_F(ClerksTest, BackEscAndCloseAtTheQuestionSaveNothingAndKeepTheValues) {
+    struct Case {
+        const char *how;
+        std::function<void(TMessageDialog *)> answer;
+    };
+    const Case cases[] = {
+        {"zpět", [](TMessageDialog *d) { d->press(3); }},
+        {"Esc", [](TMessageDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); }},
+        {"close button", [](TMessageDialog *d) { d->close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 5, pozn_duvod = 'původní'"));
+        makeConsistent();
+        start();
+        typeInWindow("suiDBEdit166", QStringLiteral("4600")); // zavazky
+        ASSERT_EQ(shown("zavazky"), QStringLiteral("4600"));
+        other->run(QStringLiteral("update zadost_kredit set zavazky = 7, pozn_duvod = 'kolega' "
+                                  "where rok = 2017"));
+        const QString before = column("pohledavky");
+
+        QStringList texts;
+        int buttons = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TMessageDialog *d = TMessageDialog::active();
+            if (!d || !d->isVisible())
+                return;
+            texts << d->shownText();
+            if (texts.size() == 1) {
+                buttons = d->ButtonCount;
+                // No row lock while the question is on screen.
+                auto third = db().connect();
+                third->run(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+                EXPECT_NO_THROW(third->run(
+                    QStringLiteral("select id from zadost_kredit where rok = 2017 for update")));
+                c.answer(d);
+            } else {
+                d->press(1); // the information that nothing was saved
+            }
+        });
+        poll.start();
+        save();
+        poll.stop();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(buttons, 3);
+        EXPECT_TRUE(texts.at(1).startsWith(QStringLiteral("Nic nebylo uloženo")))
+            << texts.at(1).toStdString();
+        EXPECT_EQ(column("zavazky"), QStringLiteral("7"));
+        EXPECT_EQ(column("pohledavky"), before);
+        EXPECT_EQ(shown("zavazky"), QStringLiteral("4600")) << "the clerk's value stays";
+        EXPECT_TRUE(q().modified());
+        EXPECT_FALSE(form().ZConnection1->transactionOpen() &&
+                     form().ZConnection1->transactionHasWrites());
+
+        // Asked again at the next save; "přepsat" now stores the value.
+        DialogAnswerer again({1, 2});
+        save();
+        ASSERT_EQ(again.texts.size(), 2);
+        EXPECT_TRUE(again.texts.at(0).contains(QStringLiteral("„7“, toto okno „4600“")));
+        EXPECT_EQ(column("zavazky"), QStringLiteral("4600"));
+        EXPECT_EQ(column("pozn_duvod"), QStringLiteral("kolega"));
+        EXPECT_EQ(inconsistent(), QStringList());
+        fx->destroy();
+    }
+}
+
+// A credit computed on a double-click follows the amount the merge keeps;
+// a credit typed by hand is an input and stays.
+TEST_F(ClerksTest, ACreditComputedOnADoubleClickFollowsTheMergedAmount) {
+    struct Case {
+        bool typedByHand;
+        const char *kredit;
+    };
+    for (const Case c : {Case{false, "2420"}, Case{true, "181.5"}}) {
+        SCOPED_TRACE(c.typedByHand);
+        db().exec(QStringLiteral("update zadost_kredit set zadost = 150, kredit = null"));
+        Clerk a(db());
+        a.q.edit();
+        if (c.typedByHand)
+            a.q.fieldByName(QStringLiteral("kredit")).setAsString(QStringLiteral("181,5"));
+        else
+            calc::credit(a.q);
+        a.type("pozn_duvod", QStringLiteral("kredit"));
+        Clerk b(db());
+        b.type("zadost", QStringLiteral("2000"));
+        b.save();
+        a.save();
+        EXPECT_EQ(column("zadost"), QStringLiteral("2000"));
+        EXPECT_EQ(QString::number(column("kredit").toDouble()), QString::fromLatin1(c.kredit));
+    }
+}
+
+// A figure taken over from the other clerk ("převzít") keeps that clerk's
+// kind: one it computed is recomputed from the merged inputs, one it typed
+// by hand stays.
+TEST_F(ClerksTest, AFigureTakenOverKeepsTheOtherClerksKind) {
+    struct Case {
+        bool typedByThem;
+        bool consistent;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.typedByThem);
+        db().exec(QStringLiteral("update zadost_kredit set zavazky = 100, prodej01 = 100, "
+                                 "plan01_pv = 50, prod01_cena = 2, prod01_hekt = 10, "
+                                 "prod01_nahe = 3"));
+        makeConsistent();
+        Clerk a(db());
+        a.type("prod01_hekt", QStringLiteral("20"));
+        a.q.fieldByName(QStringLiteral("zajisteni2")).setAsString(QStringLiteral("99"));
+        Clerk b(db());
+        b.type("zavazky", QStringLiteral("300"));
+        if (c.typedByThem)
+            b.q.fieldByName(QStringLiteral("zajisteni2")).setAsString(QStringLiteral("77"));
+        b.save();
+        int asked = 0;
+        a.save([&](const WriteConflict &) {
+            ++asked;
+            return saving::ConflictAnswer::TakeTheirs;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(column("prod01_hekt"), QStringLiteral("20"));
+        EXPECT_EQ(column("zavazky"), QStringLiteral("300"));
+        if (c.typedByThem) {
+            EXPECT_EQ(column("zajisteni2"), QStringLiteral("77"));
+        } else {
+            EXPECT_EQ(inconsistent(), QStringList());
+        }
+        // 60 × 2 = 120 of claims 400: 30 %.
+        if (c.consistent) {
+            EXPECT_EQ(column("zajisteni2"), QStringLiteral("30"));
+        }
+    }
+}
+
+// On a table without row locks another save lands between the read under
+// "lock" and the post: the post's conflict on the totals leads to a new
+// read, merge and recomputation, never to a question about a computed
+// figure.
+TEST_F(ClerksTest, WithoutRowLocksASaveInBetweenIsMergedNotAsked) {
+    db().exec(QStringLiteral("alter table zadost_kredit engine = MyISAM"));
+    db().exec(QStringLiteral("update zadost_kredit set prod01_hekt = 10, prod01_nahe = 2.5, "
+                             "prod01_cena = 100, prod02_hekt = 3, prod02_nahe = 2.5, "
+                             "prod02_cena = 200"));
+    makeConsistent();
+    Clerk a(db()), b(db()), c(db());
+    a.type("prod01_hekt", QStringLiteral("20"));
+    b.type("prodej01", QStringLiteral("500"));
+    b.save();
+    c.type("prod02_hekt", QStringLiteral("7"));
+    bool landed = false;
+    int asked = 0;
+    saving::commitRow(
+        a.q,
+        [&](const WriteConflict &conflict) {
+            ++asked;
+            ADD_FAILURE() << "asked about " << conflict.fields().front().field.toStdString();
+            return saving::ConflictAnswer::KeepMine;
+        },
+        [&](ZQuery &q, const std::vector<bool> &written) {
+            calc::recomputeMerged(q, written);
+            if (!landed) {
+                landed = true;
+                c.save(); // not held back: MyISAM locks no row
+            }
+        });
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(column("prod01_hekt"), QStringLiteral("20"));
+    EXPECT_EQ(column("prod02_hekt"), QStringLiteral("7"));
+    EXPECT_EQ(column("prodej01"), QStringLiteral("500"));
+    EXPECT_EQ(column("prodce_hekt"), QStringLiteral("27"));
+    EXPECT_EQ(inconsistent(), QStringList());
+}
+
+// A number the column cannot hold is refused before it is sent, and a
+// value the server clipped anyway (a non-strict server, a narrower column
+// elsewhere) ends the write with a rollback instead of being reported as
+// stored.
+TEST_F(ClerksTest, NumbersAreNeverClippedSilently) {
+    db().exec(QStringLiteral("alter table zadost_kredit modify zavazky tinyint unsigned"));
+    db().exec(QStringLiteral("alter table adresarbor modify kreditnavi smallint"));
+    Clerk a(db());
+    a.connection().run(QStringLiteral("set session sql_mode = ''"));
+    a.q.edit();
+    for (const char *text : {"256", "-1"})
+        EXPECT_THROW(
+            a.q.fieldByName(QStringLiteral("zavazky")).setAsString(QString::fromLatin1(text)),
+            Error)
+            << text;
+    a.type("zavazky", QStringLiteral("255"));
+    a.type("zadost", QStringLiteral("40000"));
+    a.save();
+    EXPECT_EQ(column("zavazky"), QStringLiteral("255"));
+    try {
+        saving::writeOrderData(a.q, QStringLiteral("123"));
+        ADD_FAILURE() << "the clipped amount was reported as stored";
+    } catch (const ClippedData &e) {
+        EXPECT_EQ(e.column(), QStringLiteral("kreditnavi"));
+    }
+    EXPECT_EQ(server(QStringLiteral("select kreditnavi from adresarbor where ico = '123'")),
+              QStringLiteral("10"));
+    EXPECT_FALSE(a.connection().transactionOpen());
+}
+
+// A clerk whose session stops answering in the middle of a save (its
+// network dropped) holds the row only until the server ends its idle write
+// transaction; another clerk's save then goes through.
+TEST_F(ClerksTest, ASessionThatStopsAnsweringMidSaveDoesNotHoldTheRow) {
+    auto gone = db().connect();
+    gone->IdleWriteTimeoutSeconds = 2;
+    gone->run(QStringLiteral("start transaction"));
+    gone->run(QStringLiteral("update zadost_kredit set zavazky = 8 where rok = 2017"));
+    // ... and says nothing more.
+    Clerk b(db());
+    b.connection().run(QStringLiteral("set session innodb_lock_wait_timeout = 20"));
+    b.type("pozn_duvod", QStringLiteral("druhý"));
+    EXPECT_NO_THROW(b.save());
+    EXPECT_EQ(column("pozn_duvod"), QStringLiteral("druhý"));
+    EXPECT_EQ(column("zavazky"), QStringLiteral("5")) << "the idle transaction was undone";
 }
