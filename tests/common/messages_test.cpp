@@ -172,7 +172,8 @@ TEST(Messages, TheServersCommonTextsComeAfterACzechSentence) {
         ASSERT_EQ(lines.size(), 2) << text.toStdString();
         EXPECT_TRUE(lines.at(0).startsWith(QString::fromUtf8(c.lead))) << text.toStdString();
         EXPECT_EQ(lines.at(1), sql) << "the server's text unchanged, on its own line";
-        if (c.code == 2003 || c.code == 1045)
+        if (c.code == 2003 || c.code == 1045) {
             EXPECT_TRUE(lines.at(0).contains(ini)) << "names the file to check";
+        }
     }
 }
