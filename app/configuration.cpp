@@ -1,6 +1,7 @@
 #include "app/configuration.h"
 
 #include "app/inifile.h"
+#include "app/readaccess.h"
 #include "common/error.h"
 #include "records/connection.h"
 
@@ -15,12 +16,15 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     } catch (const Error &e) {
         // The built-in server is not the office's: nothing connects until
         // the file can be read.
+        const QString advice = readAccessAdvice(iniPath);
         c.SettingsError =
             QStringLiteral("Nastavení připojení k databázi nelze načíst. %1\nSprávce musí "
-                           "uživateli povolit čtení tohoto souboru (v instalaci z balíčku: "
-                           "přidat jej do skupiny varnok05; uživatel se pak musí odhlásit a "
-                           "znovu přihlásit).")
-                .arg(e.message());
+                           "uživateli povolit čtení tohoto souboru: %2")
+                .arg(e.message(), advice.isEmpty()
+                                      ? QStringLiteral("v instalaci z balíčku patří skupině "
+                                                       "varnok05 s právy 640 a uživatel je "
+                                                       "členem této skupiny.")
+                                      : advice);
         throw Error(c.SettingsError);
     }
     c.SettingsError.clear();

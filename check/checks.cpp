@@ -1,14 +1,18 @@
 #include "check/checks.h"
 
 #include "app/configuration.h"
+#include "app/readaccess.h"
 #include "common/codepage.h"
 #include "common/error.h"
+#include "printing/templatexml.h"
 #include "records/connection.h"
+#include "texts/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <map>
 #include <unistd.h>
 
@@ -63,6 +67,7 @@ public:
             sqlMode();
             for (const QString &t : kTables)
                 table(t);
+            companies();
             rights();
             indexes();
             binaryLog();
@@ -70,6 +75,8 @@ public:
             m_report.fail(QStringLiteral("Databáze: ostatní kontroly serveru nelze provést "
                                          "bez spojení."));
         }
+        captionFile();
+        templateFile();
         directory();
     }
 
@@ -103,6 +110,19 @@ private:
             m_report.fail(QStringLiteral("Konfigurace %1: %2").arg(shown, e.message()));
             return false;
         }
+        m_utf8Configuration = savedAsUtf8(path);
+        if (m_utf8Configuration) {
+            // The connection is still tried: its line says what the
+            // changed letters did to the password.
+            m_report.fail(
+                QStringLiteral("Konfigurace: soubor %1 je uložen v kódování UTF-8, program jej "
+                               "čte ve Windows-1250: hodnoty s diakritikou (heslo, jméno) se "
+                               "změní. Co dělat: převeďte jej příkazem iconv -f UTF-8 -t "
+                               "WINDOWS-1250 -o /tmp/varnok05.ini %1 && cat /tmp/varnok05.ini > "
+                               "%1 (zachová vlastníka i práva souboru).")
+                    .arg(shown));
+            return true;
+        }
         m_report.pass(QStringLiteral("Konfigurace: %1 (server %2, databáze %3, uživatel %4)")
                           .arg(shown, server(), m_connection.Database, m_connection.User));
         return true;
@@ -131,7 +151,9 @@ private:
         case 2002: // CR_CONNECTION_ERROR
         case 2003: // CR_CONN_HOST_ERROR
             return QStringLiteral(
-                "server neběží nebo nenaslouchá na síti: v konfiguraci serveru (např. "
+                "server neodpovídá. Nejdřív ověřte na serveru, že databázový server běží "
+                "(systemctl status mariadb), a případně jej spusťte (systemctl start mariadb). "
+                "Běží-li, nenaslouchá na síti: v konfiguraci serveru (např. "
                 "/etc/mysql/mariadb.conf.d/50-server.cnf) nastavte bind-address na adresu "
                 "serveru nebo 0.0.0.0 a port (port = 3306), server restartujte a port povolte "
                 "ve firewallu; SQLport ve varnok05.ini musí být týž.");
@@ -144,6 +166,10 @@ private:
             bool ascii = true;
             for (QChar ch : m_connection.Password)
                 ascii = ascii && ch.unicode() < 0x80;
+            if (!ascii && m_utf8Configuration)
+                return QStringLiteral("heslo obsahuje diakritiku a soubor varnok05.ini je uložen v "
+                                      "UTF-8 (viz řádek Konfigurace výše): program proto posílá "
+                                      "jiné heslo. Převeďte soubor do Windows-1250.");
             if (!ascii)
                 advice += QStringLiteral(
                     " Heslo obsahuje znaky s diakritikou: program je posílá v kódování "
@@ -370,10 +396,15 @@ private:
              QStringLiteral("generování nové žádosti čte celý rok"));
         line(lookup, QStringLiteral("Index zadost_kredit (ico, rok)"),
              QStringLiteral("otevření žádosti hledá firmu a rok"));
-        line(unique, QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)"),
-             QStringLiteral("dva referenti mohou současně vygenerovat tutéž žádost dvakrát "
-                            "(upgrade.sql vypíše žádosti zadané dvakrát, které je třeba "
-                            "nejdřív sloučit)"));
+        const QString uniqueKey = QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)");
+        const QString why = QStringLiteral("dva referenti mohou současně vygenerovat tutéž "
+                                           "žádost dvakrát (upgrade.sql vypíše žádosti zadané "
+                                           "dvakrát, které je třeba nejdřív sloučit)");
+        if (!unique && !cluster())
+            m_report.advise(QStringLiteral("%1 chybí: doporučuje se, %2. Co dělat: %3.")
+                                .arg(uniqueKey, why, kUpgradeSql));
+        else
+            line(unique, uniqueKey, why);
     }
 
     void binaryLog() {
@@ -406,6 +437,108 @@ private:
             if (e.code() != 1193)
                 throw;
         }
+    }
+
+    // A Galera cluster: the generation's named lock holds on one node only.
+    bool cluster() {
+        try {
+            return scalar(m_connection, QStringLiteral("select @@wsrep_on")) == QLatin1String("1");
+        } catch (const SqlError &e) {
+            if (e.code() != 1193) // no wsrep in this server
+                throw;
+            return false;
+        }
+    }
+
+    // The chooser lists and the window opens only companies of the
+    // register; an empty one means nothing can be opened or generated.
+    void companies() {
+        QString count;
+        try {
+            count = scalar(m_connection, QStringLiteral("select count(*) from adresar"));
+        } catch (const SqlError &) {
+            return; // a missing table or right has its own line
+        }
+        if (count.toLongLong() > 0)
+            m_report.pass(QStringLiteral("Adresář firem: %1 firem").arg(count));
+        else
+            m_report.fail(QStringLiteral("Adresář firem (tabulka adresar) je prázdný: program "
+                                         "nenajde žádnou firmu a žádost nevygeneruje. Co dělat: "
+                                         "naplňte adresar, dealertopc a adresarbor z "
+                                         "objednávkového systému (příručka, část Pro správce)."));
+    }
+
+    // A file the program reads from its directory: there and readable;
+    // the reason and the remedy when not. Empty when it can be read.
+    QString unreadable(const QString &path) const {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("chybí");
+        if (!info.isFile())
+            return QStringLiteral("na jeho místě je adresář");
+        const QString advice = readAccessAdvice(path);
+        if (!advice.isEmpty())
+            return QStringLiteral("nelze přečíst: %1").arg(advice);
+        if (info.size() == 0)
+            return QStringLiteral("je prázdný");
+        return {};
+    }
+
+    static QString restoreAdvice() {
+        return QStringLiteral("obnovte jej jako správce příkazem dpkg-reconfigure varnok05 "
+                              "(vrátí původní soubor z balíčku)");
+    }
+
+    void captionFile() {
+        const QString path = m_programDir + QStringLiteral("texty.txt");
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+        QString problem = unreadable(path);
+        QStringList lines;
+        if (problem.isEmpty()) {
+            try {
+                lines = readTextLines(path);
+            } catch (const Error &e) {
+                problem = e.message();
+            }
+        }
+        if (problem.isEmpty()) {
+            for (int i = 0; i < lines.size() && problem.isEmpty(); ++i)
+                if (lines.at(i).count(u';') < 2)
+                    problem = QStringLiteral("řádek %1 nemá tvar klíč;česky;německy").arg(i + 1);
+            if (lines.isEmpty())
+                problem = QStringLiteral("je prázdný");
+        }
+        if (problem.isEmpty())
+            m_report.pass(
+                QStringLiteral("Soubor s popisky %1: %2 řádků").arg(shown).arg(lines.size()));
+        else
+            m_report.fail(QStringLiteral("Soubor s popisky %1 %2: okno by místo popisků ukázalo "
+                                         "„Label1“ a tisk by nešel. Co dělat: %3.")
+                              .arg(shown, problem, restoreAdvice()));
+    }
+
+    void templateFile() {
+        const QString path = m_programDir + QStringLiteral("zadost.fr3");
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+        QString problem = unreadable(path);
+        int objects = 0;
+        if (problem.isEmpty()) {
+            try {
+                const report::Template t = report::loadTemplate(path);
+                for (const report::Page &p : t.pages)
+                    objects += int(p.objects.size());
+                if (objects == 0)
+                    problem = QStringLiteral("neobsahuje nic k tisku");
+            } catch (const Error &e) {
+                problem = QStringLiteral("nelze načíst (%1)").arg(e.message());
+            }
+        }
+        if (problem.isEmpty())
+            m_report.pass(QStringLiteral("Tisková šablona %1: %2 objektů").arg(shown).arg(objects));
+        else
+            m_report.fail(QStringLiteral("Tisková šablona %1 %2: „tisk“ by nevytiskl žádost. Co "
+                                         "dělat: %3.")
+                              .arg(shown, problem, restoreAdvice()));
     }
 
     // The files the program writes beside itself: written in place, so each
@@ -444,19 +577,41 @@ private:
             m_report.fail(QStringLiteral("Zápis do adresáře programu %1 – %2: %3. Co dělat: "
                                          "přidejte uživatele do skupiny varnok05 (adduser "
                                          "<uživatel> varnok05, pak se musí odhlásit a znovu "
-                                         "přihlásit); chybějící soubory založí znovu "
+                                         "přihlásit); chybějící soubory obnoví "
                                          "dpkg-reconfigure varnok05.")
                               .arg(dir, who, problems.join(QStringLiteral(", "))));
     }
 
+    // A configuration file saved as UTF-8 (its letters are read as
+    // Windows-1250 and changed).
+    static bool savedAsUtf8(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return true;
+        bool high = false;
+        for (char c : bytes)
+            high = high || (static_cast<unsigned char>(c) & 0x80);
+        if (!high)
+            return false;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(bytes);
+        return !utf8.hasError();
+    }
+
     Report &m_report;
     QString m_programDir, m_programName;
+    bool m_utf8Configuration = false;
     ZConnection m_connection;
 };
 
 } // namespace
 
 QString Line::print() const {
+    if (advice)
+        return QStringLiteral("! ") + text;
     return (ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + text;
 }
 

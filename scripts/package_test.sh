@@ -303,6 +303,21 @@ as_user "$STRANGER" ./varnok05-kontrola >"$WORK/stranger.log" 2>&1 || status=$?
 grep -qF "Nastavení připojení k databázi nelze načíst. Soubor „$DESTROOT$PREFIX/varnok05.ini“ nelze přečíst: chybí právo ke čtení." "$WORK/stranger.log" ||
   { cat "$WORK/stranger.log" >&2; fail "the unreadable configuration is not reported"; }
 grep -q '^✗ Zápis do adresáře programu' "$WORK/stranger.log" || { cat "$WORK/stranger.log" >&2; fail "the stranger may write"; }
+grep -qF "adduser $STRANGER varnok05" "$WORK/stranger.log" ||
+  { cat "$WORK/stranger.log" >&2; fail "the stranger is not told to join the group"; }
+# A configuration the group may not read (chmod 600): the mode is named,
+# not the membership the clerk already has.
+chmod 600 "$DESTROOT$PREFIX/varnok05.ini"
+status=0
+as_user "${CLERKS[0]}" ./varnok05-kontrola >"$WORK/mode.log" 2>&1 || status=$?
+chmod 640 "$DESTROOT$PREFIX/varnok05.ini"
+[ "$status" = 1 ] || { cat "$WORK/mode.log" >&2; fail "the check passed with the configuration at 600"; }
+grep -qF "chmod 640 $DESTROOT$PREFIX/varnok05.ini" "$WORK/mode.log" ||
+  { cat "$WORK/mode.log" >&2; fail "the group's missing read right is not named"; }
+if grep -q 'adduser' "$WORK/mode.log"; then
+  cat "$WORK/mode.log" >&2
+  fail "a clerk in the group is told to join it"
+fi
 # The chooser says so in its error box and connects nowhere.
 as_user "$STRANGER" ./varnok05-vyber </dev/null >"$WORK/stranger-chooser.log" 2>&1 &
 STRANGER_PID=$!

@@ -126,6 +126,17 @@ legacy_database vt_upgrade_dup_$$ \
   "insert into zadost_kredit (ico, rok, nazevpodni, zadost) values ('46345701', 2017, 'Žádost podruhé', 5)"
 check_upgrade vt_upgrade_dup_$$ 'zadost_kredit_ico_rok\t1\tico,rok' 1
 
+# Merged after the first run: the unique key replaces the interim plain
+# index, and the indexes are those of a new database.
+db=vt_upgrade_dup_$$
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >/dev/null || fail "$db: upgrade failed"
+sql "$db" -e "delete from zadost_kredit where ico = '46345701' and rok = 2017 and nazevpodni = 'Žádost podruhé'"
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.merged" || fail "$db: the upgrade after merging failed"
+grep -qxF 'zadost_kredit: přidán jedinečný klíč zadost_kredit_ico_rok (ico, rok) místo prozatímního indexu' "$WORK/$db.merged" ||
+  fail "$db: the run after merging says: $(cat "$WORK/$db.merged")"
+printf 'PRIMARY\t0\tid\nzadost_kredit_ico_rok\t0\tico,rok\nzadost_kredit_rok\t1\trok\n' >"$WORK/new.indexes"
+indexes "$db" | diff -u "$WORK/new.indexes" - >&2 || fail "$db: indexes after merging differ from a new database's"
+
 legacy_database vt_upgrade_ok_$$ ""
 check_upgrade vt_upgrade_ok_$$ 'zadost_kredit_ico_rok\t0\tico,rok' 0
 
@@ -143,7 +154,9 @@ sql "$db" -e "insert into adresar (ico, nazevpodni) values ('1', 'Firma')"
 sql "$db" <"$ROOT/db/admin/create.sql"
 [ "$(sql --skip-column-names "$db" -e "select nazevpodni from adresar")" = Firma ] || fail "create.sql twice lost a row"
 [ "$(engines "$db")" = InnoDB ] || fail "create.sql: engines $(engines "$db")"
-grep -qw 'DROP' "$ROOT/db/admin/"*.sql && fail "an administrator's script drops something"
+# Only the interim index of upgrade.sql is ever dropped.
+grep -w 'DROP' "$ROOT/db/admin/"*.sql | grep -v 'DROP INDEX `zadost_kredit_ico_rok`' | grep -q . &&
+  fail "an administrator's script drops something"
 
 [ "$FAILED" = 0 ] || exit 1
 echo "upgrade_test: all checks passed"
