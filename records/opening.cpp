@@ -57,11 +57,15 @@ constexpr int kGenerationLockSeconds = 30;
 // a longer name is cut, which at worst makes two generations of different
 // companies wait for each other. The company number is compared as the
 // table compares it (case and trailing blanks do not count), while lock
-// names are compared byte for byte: "cz123" and "CZ123 " get one lock.
+// names are compared byte for byte: "cz123" and "CZ123 " get one lock. The
+// number is brought to that form here, so the statement of an ordinary
+// number stays as it always was.
 QString lockName(ZConnection &c, const QString &ico, const QString &year) {
-    return QStringLiteral(
-               "left(concat(\"varnok05/\", database(), \"/\", upper(rtrim(%1)), \"/\", %2), 64)")
-        .arg(quoted(c, ico), quoted(c, year));
+    QString company = ico.toUpper();
+    while (!company.isEmpty() && company.back() == u' ')
+        company.chop(1);
+    return QStringLiteral("left(concat(\"varnok05/\", database(), \"/\", %1, \"/\", %2), 64)")
+        .arg(quoted(c, company), quoted(c, year));
 }
 
 // The rows one generation inserted: their ids, consecutive from the first
