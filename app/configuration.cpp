@@ -3,9 +3,11 @@
 #include "app/inifile.h"
 #include "app/readaccess.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/connection.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace varnok {
 
@@ -17,17 +19,13 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
         // The built-in server is not the office's: nothing connects until
         // the file can be read.
         const QString advice = readAccessAdvice(iniPath);
-        c.SettingsError =
-            QStringLiteral("Nastavení připojení k databázi nelze načíst. %1\nSprávce musí "
-                           "uživateli povolit čtení tohoto souboru: %2")
-                .arg(e.message(), advice.isEmpty()
-                                      ? QStringLiteral("v instalaci z balíčku patří skupině "
-                                                       "varnok05 s právy 640 a uživatel je "
-                                                       "členem této skupiny.")
-                                      : advice);
+        c.SettingsError = msg::format(
+            msg::Id::SettingsUnreadable,
+            {e.message(), advice.isEmpty() ? msg::text(msg::Id::SettingsUnreadableAdvice) : advice});
         throw Error(c.SettingsError);
     }
     c.SettingsError.clear();
+    c.SettingsFile = QFileInfo::exists(iniPath) ? iniPath : QString();
     const QString section = QStringLiteral("LogOn");
     c.HostName = ini.readString(section, QStringLiteral("IP"), c.HostName);
     c.Password = ini.readString(section, QStringLiteral("Password"), c.Password);
@@ -39,12 +37,11 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     } catch (const Error &) {
         // The database key after it is not read: the built-in port and
         // database would reach another server or database than the office's.
-        c.SettingsError =
-            QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 "
-                           "není číslo portu.\nProgram se k databázi nepřipojí, dokud správce "
-                           "soubor neopraví.")
-                .arg(QDir::toNativeSeparators(QDir::cleanPath(iniPath)), port);
-        throw;
+        c.SettingsError = msg::explained(
+            msg::format(msg::Id::SettingsPort,
+                        {QDir::toNativeSeparators(QDir::cleanPath(iniPath)), msg::shortened(port)}),
+            msg::format(msg::Id::NotIntegerOriginal, {msg::shortened(port)}));
+        throw Error(c.SettingsError);
     }
     c.Database = ini.readString(section, QStringLiteral("Database"), c.Database);
 }

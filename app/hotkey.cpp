@@ -1,13 +1,15 @@
 #include "app/hotkey.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QKeySequence>
 
 namespace varnok {
 
 QString systemErrorMessage(int code, const QString &text) {
-    return QStringLiteral("System Error.  Code: %1.\n%2").arg(code).arg(text);
+    return msg::explained(msg::text(msg::Id::HotKeyRefused),
+                          msg::format(msg::Id::SystemError, {QString::number(code), text}));
 }
 
 GlobalHotKey::GlobalHotKey(QObject *parent) : QObject(parent) {}
@@ -32,7 +34,7 @@ void GlobalHotKey::setActive(bool active) {
     }
     const QKeySequence sequence = QKeySequence::fromString(m_key, QKeySequence::PortableText);
     if (sequence.isEmpty())
-        throw Error(QStringLiteral("Neplatná klávesová zkratka: %1").arg(m_key));
+        throw Error(msg::format(msg::Id::InvalidHotKey, {m_key}));
     const QKeyCombination combo = sequence[0];
     if (!m_backend)
         m_backend = createHotKeyBackend();

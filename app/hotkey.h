@@ -42,7 +42,9 @@ private:
 // The backend of the running platform (X11, or one that refuses).
 std::unique_ptr<HotKeyBackend> createHotKeyBackend();
 
-// "System Error.  Code: %d." and the system's text on the next line.
+// What the clerk reads when the hot key cannot be registered: a Czech
+// sentence, then "System Error.  Code: %d." and the system's text on the
+// next line.
 QString systemErrorMessage(int code, const QString &text);
 
 } // namespace varnok

@@ -3,6 +3,7 @@
 #include "app/hotkey.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -21,11 +22,9 @@ constexpr xcb_keysym_t kNumLockSym = 0xff7f; // XK_Num_Lock
 class RefusingBackend : public HotKeyBackend {
 public:
     void grab(Qt::KeyboardModifiers, Qt::Key, std::function<void()>) override {
-        throw Error(systemErrorMessage(
-            kNotSupported,
-            QStringLiteral("Globální klávesové zkratky nejsou na této platformě (%1) "
-                           "k dispozici.")
-                .arg(QGuiApplication::platformName())));
+        throw Error(
+            systemErrorMessage(kNotSupported, msg::format(msg::Id::HotKeyUnsupported,
+                                                          {QGuiApplication::platformName()})));
     }
     void release() override {}
 };
@@ -50,8 +49,7 @@ public:
         release();
         m_keycode = keycodeOf(keysymOf(key));
         if (!m_keycode)
-            throw Error(
-                systemErrorMessage(kNotSupported, QStringLiteral("Klávesu nelze zaregistrovat.")));
+            throw Error(systemErrorMessage(kNotSupported, msg::text(msg::Id::HotKeyNoKey)));
         m_mods = 0;
         if (modifiers & Qt::ShiftModifier)
             m_mods |= XCB_MOD_MASK_SHIFT;
@@ -74,9 +72,8 @@ public:
                 free(e);
                 release();
                 throw Error(systemErrorMessage(
-                    code, code == XCB_ACCESS
-                              ? QStringLiteral("Klávesovou zkratku již používá jiný program.")
-                              : QStringLiteral("Klávesovou zkratku nelze zaregistrovat.")));
+                    code,
+                    msg::text(code == XCB_ACCESS ? msg::Id::HotKeyTaken : msg::Id::HotKeyFailed)));
             }
             m_grabbed.push_back(m_mods | extra);
         }

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "common/sharedfile.h"
 
 #include <QDir>
@@ -74,8 +75,8 @@ QStringList IniFile::readLines() const {
         if (!info.exists())
             return {};
         throw Error(
-            QStringLiteral("Soubor „%1“ nelze přečíst: %2.")
-                .arg(QDir::toNativeSeparators(QDir::cleanPath(m_path)), readFailure(info, f)));
+            msg::format(msg::Id::FileUnreadable,
+                        {QDir::toNativeSeparators(QDir::cleanPath(m_path)), readFailure(info, f)}));
     }
     QString text = cp1250::decode(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -159,8 +160,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         bytes = cp1250::encodeLossy(text);
     const QString reason = writeSharedFile(m_path, bytes);
     if (!reason.isEmpty())
-        throw Error(QStringLiteral("Soubor „%1“ nelze zapsat: %2.")
-                        .arg(QDir::toNativeSeparators(m_path), writeFailure(m_path, reason)));
+        throw Error(msg::format(msg::Id::FileUnwritable,
+                                {QDir::toNativeSeparators(m_path), writeFailure(m_path, reason)}));
 }
 
 } // namespace varnok

@@ -3,6 +3,7 @@
 #include "calc/columns.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/query.h"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ void ensureEditing(ZQuery &q) {
 // reported instead of wrapping around into a wrong amount.
 int checked(long double value, const ZField &field) {
     if (!(value >= INT_MIN && value <= INT_MAX))
-        throw Error(QStringLiteral("Výsledek pro pole '%1' je mimo rozsah celého čísla "
-                                   "(-2147483648 až 2147483647); přepočet byl zastaven.")
-                        .arg(field.fieldName()));
+        throw FieldError(msg::Id::ResultOutOfRange, field.fieldName(), {});
     return int(value);
 }
 
@@ -43,7 +42,7 @@ void coverage(Columns &c, int part, int target) {
         const long double numerator = c[part].asInteger();
         const long double claims = c[col::pohledavky].asInteger();
         if (claims == 0)
-            throw Error(QStringLiteral("Division by zero"));
+            throw Error(msg::text(msg::Id::DivisionByZero));
         const long double percent = std::trunc(numerator / claims * 100.0L);
         ZField &t = c[target];
         t.setAsInteger(checked(percent, t));

@@ -17,7 +17,7 @@ namespace varnok::chooser {
 
 namespace {
 
-enum Column { ColIco, ColName, ColTown, ColYears, ColumnCount };
+enum Column { ColIco, ColName, ColPost, ColYears, ColumnCount };
 // The year of a year's line; empty on a company's line.
 constexpr int kYearRole = Qt::UserRole;
 constexpr int kIcoRole = Qt::UserRole + 1;
@@ -44,8 +44,9 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("firmy"));
     m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"), QStringLiteral("Obec"),
-                             QStringLiteral("Roky")});
+    // Named as the main window names the same column (`posta`).
+    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"),
+                             QStringLiteral("Pošta"), QStringLiteral("Roky")});
     m_list->setRootIsDecorated(true);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
@@ -54,7 +55,7 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     m_list->header()->setStretchLastSection(true);
     m_list->setColumnWidth(ColIco, 110);
     m_list->setColumnWidth(ColName, 300);
-    m_list->setColumnWidth(ColTown, 150);
+    m_list->setColumnWidth(ColPost, 150);
 
     auto *hint = new QLabel(
         QStringLiteral("Enter nebo dvojklik otevře firmu (na řádku roku ten rok), F5 načte seznam "
@@ -92,7 +93,7 @@ void ChooserWindow::fill(const std::vector<Company> &companies) {
         // Newest year first, in the summary and in the year lines: the
         // clerk usually wants the latest application.
         auto *item =
-            new QTreeWidgetItem({c.ico, c.name, c.town, c.years.join(QStringLiteral(", "))});
+            new QTreeWidgetItem({c.ico, c.name, c.posta, c.years.join(QStringLiteral(", "))});
         item->setData(ColIco, kIcoRole, c.ico);
         item->setData(ColIco, kLineRole, int(m_lines.size()));
         item->setChildIndicatorPolicy(c.years.isEmpty() ? QTreeWidgetItem::DontShowIndicator

@@ -14,7 +14,7 @@ namespace varnok::chooser {
 struct Company {
     QString ico;
     QString name;      // nazevpodni
-    QString town;      // posta
+    QString posta;     // the post office, "Pošta" in the windows
     QStringList years; // newest first
     // IČO and name as the filter compares them (searchKey), folded once
     // when the list is read, so that a keystroke only searches.

@@ -1,6 +1,7 @@
 #include "chooser/launcher.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QProcess>
 
@@ -18,7 +19,7 @@ Launcher::Launcher(QString programDir)
 
 void Launcher::start(const QString &ico, const QString &year) const {
     if (!QProcess::startDetached(m_program, programArguments(ico, year), m_programDir))
-        throw Error(QStringLiteral("Program %1 nelze spustit.").arg(m_program));
+        throw Error(msg::format(msg::Id::ProgramWontStart, {m_program}));
 }
 
 } // namespace varnok::chooser

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/messages.h"
+
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 namespace varnok {
@@ -27,6 +30,23 @@ public:
 
 private:
     int m_code = 0;
+};
+
+// An error about one field of the open row. The message names the field
+// by its column; the window names it as the clerk sees it (messageFor).
+// The lead's %1 is the field, %2, … the values; the original text, if
+// any, follows on a line of its own.
+class FieldError : public Error {
+public:
+    FieldError(msg::Id lead, QString column, QStringList values, QString original = QString());
+    const QString &column() const noexcept { return m_column; }
+    QString messageFor(const QString &title) const;
+
+private:
+    msg::Id m_lead;
+    QString m_column;
+    QStringList m_values;
+    QString m_original;
 };
 
 // Thrown by a dialog's "zpět" path: ends a command silently.

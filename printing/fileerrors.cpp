@@ -1,5 +1,6 @@
 #include "printing/fileerrors.h"
 
+#include "common/messages.h"
 #include "common/sharedfile.h"
 
 #include <QDir>
@@ -7,13 +8,15 @@
 namespace varnok::report {
 
 Error cannotOpenFile(const QString &path, const QString &reason) {
-    return Error(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    const QString shown = QDir::toNativeSeparators(path);
+    return Error(msg::explained(msg::format(msg::Id::CannotOpenFile, {shown}),
+                                msg::format(msg::Id::CannotOpenFileOriginal, {shown, reason})));
 }
 
 Error cannotCreateFile(const QString &path, const QString &reason) {
-    return Error(QStringLiteral("Cannot create file \"%1\". %2")
-                     .arg(QDir::toNativeSeparators(path), reason));
+    const QString shown = QDir::toNativeSeparators(path);
+    return Error(msg::explained(msg::format(msg::Id::CannotCreateFile, {shown}),
+                                msg::format(msg::Id::CannotCreateFileOriginal, {shown, reason})));
 }
 
 void writeFileReplacing(const QString &path, const QByteArray &bytes) {

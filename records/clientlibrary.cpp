@@ -1,6 +1,7 @@
 #include "records/clientlibrary.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <dlfcn.h>
 
@@ -68,8 +69,9 @@ std::shared_ptr<ClientLibrary> ClientLibrary::load(const QStringList &names) {
         if (resolveAll(*lib))
             return lib;
     }
-    throw SqlError(
-        QStringLiteral("Neexistuje dll knihovna(y): %1").arg(names.join(QStringLiteral(", "))));
+    throw SqlError(msg::explained(
+        msg::text(msg::Id::NoClientLibrary),
+        msg::format(msg::Id::NoClientLibraryOriginal, {names.join(QStringLiteral(", "))})));
 }
 
 } // namespace varnok

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/clientlibrary.h"
 #include "records/privileges.h"
 
@@ -23,6 +24,12 @@
 namespace varnok {
 
 namespace {
+
+// Connecting failed without a text of the client library.
+QString connectFailed() {
+    return msg::explained(msg::text(msg::Id::ConnectFailed),
+                          msg::text(msg::Id::ConnectFailedOriginal));
+}
 
 MYSQL *mysql(void *handle) {
     return static_cast<MYSQL *>(handle);
@@ -374,7 +381,7 @@ void *ZConnection::openHandle() {
         m_lib = ClientLibrary::load(libraryNames());
     MYSQL *m = m_lib->init(nullptr);
     if (!m)
-        throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
+        throw SqlError(connectFailed());
     const unsigned int timeout = unsigned(qMax(1, TimeoutSeconds));
     m_lib->options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     if (!m_lib->get_socket) {
@@ -403,8 +410,8 @@ void *ZConnection::openHandle() {
         const int code = int(m_lib->error_no(m));
         m_lib->close(m);
         if (text.isEmpty())
-            throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"));
-        throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
+            throw SqlError(connectFailed());
+        throw SqlError(msg::serverError(code, text, SettingsFile), code);
     }
     if (m_lib->get_socket)
         watchSocket(int(m_lib->get_socket(m)), int(timeout));
@@ -439,27 +446,12 @@ void ZConnection::raise(const QString &sql) {
     case 1317: // ER_QUERY_INTERRUPTED: only the statement was undone
         // A select may report it only with its rows, after its header.
         if (m_cancelled || m_userEnded)
-            throw SqlError(
-                QStringLiteral("Čekání na databázový server bylo zrušeno a příkaz byl na serveru "
-                               "ukončen.\nNic nebylo ztraceno: hodnoty zůstávají v okně a akci "
-                               "můžete zopakovat.\n\n(SQL chyba: %1)")
-                    .arg(text),
-                code);
+            throw SqlError(msg::format(msg::Id::WaitCancelled, {text}), code);
         break;
     case 1205: // ER_LOCK_WAIT_TIMEOUT: only the statement was undone
-        throw SqlError(
-            QStringLiteral("Záznam právě drží jiný uživatel nebo program a čekání na jeho "
-                           "uvolnění vypršelo.\nNic nebylo ztraceno: hodnoty zůstávají v okně "
-                           "a uložení můžete zopakovat.\n\n(SQL chyba: %1)")
-                .arg(text),
-            code);
+        throw SqlError(msg::format(msg::Id::LockWaitTimeout, {text}), code);
     case 1213: // ER_LOCK_DEADLOCK: the server undid the whole transaction
-        throw SqlError(
-            QStringLiteral("Záznam současně měnil jiný uživatel nebo program a server tuto "
-                           "operaci přerušil.\nNic nebylo ztraceno: hodnoty zůstávají v okně "
-                           "a uložení můžete zopakovat.\n\n(SQL chyba: %1)")
-                .arg(text),
-            code);
+        throw SqlError(msg::format(msg::Id::Deadlock, {text}), code);
     default:
         break;
     }
@@ -467,8 +459,8 @@ void ZConnection::raise(const QString &sql) {
     if (!right.isEmpty())
         throw SqlError(right, code);
     if (text.isEmpty())
-        throw SqlError(QStringLiteral("Nezdařilo se připojení k SQL serveru"), code);
-    throw SqlError(QStringLiteral("SQL chyba: %1").arg(text), code);
+        throw SqlError(connectFailed(), code);
+    throw SqlError(msg::serverError(code, text, SettingsFile), code);
 }
 
 void ZConnection::followServerTransaction(const QString &sql, int code) {
@@ -547,18 +539,9 @@ void ZConnection::lost(const QString &error, int code) {
     try {
         reopenAfterLoss();
     } catch (const SqlError &e) {
-        throw SqlError(QStringLiteral("SQL chyba: %1\n\nSpojení se serverem se nepodařilo "
-                                      "obnovit (%2).\nNeuložené hodnoty zůstávají v okně; "
-                                      "uložte je, až bude server opět dostupný.")
-                           .arg(error, e.message()),
-                       code);
+        throw SqlError(msg::format(msg::Id::LostNotReconnected, {error, e.message()}), code);
     }
-    throw SqlError(QStringLiteral("SQL chyba: %1\n\nSpojení se serverem bylo obnoveno, "
-                                  "otevřená transakce se ale ztratila a tento krok nebyl "
-                                  "proveden.\nNeuložené hodnoty zůstávají v okně; uložte je "
-                                  "znovu.")
-                       .arg(error),
-                   code);
+    throw SqlError(msg::format(msg::Id::LostReconnected, {error}), code);
 }
 
 void ZConnection::reopenAfterLoss() {
@@ -598,10 +581,7 @@ void ZConnection::configureSession() {
     const QString sqlMode = QString::fromLatin1(row.at(kSqlMode)).toUpper();
     if (sqlMode.split(u',').contains(QStringLiteral("ANSI_QUOTES"))) {
         disconnect();
-        throw SqlError(QStringLiteral(
-            "Server má v sql_mode nastaveno ANSI_QUOTES: texty v uvozovkách pak považuje za "
-            "jména sloupců a žádný příkaz programu by nefungoval.\nSprávce serveru musí "
-            "ANSI_QUOTES ze sql_mode odebrat (pro server nebo pro tohoto uživatele)."));
+        throw SqlError(msg::text(msg::Id::AnsiQuotes));
     }
     // With a binary log written as STATEMENT, InnoDB refuses every write
     // under READ COMMITTED. A server that cannot say how it logs keeps
@@ -767,12 +747,7 @@ void ZConnection::endRunningStatement() {
         ::shutdown(socket, SHUT_RDWR);
     disconnect();
     m_lost = true;
-    throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno. Nedalo se ověřit, "
-                                  "že žádost o ukončení příkazu dojde na tentýž server a tentýž "
-                                  "příkaz (%1), spojení proto bylo ukončeno a server jeho "
-                                  "neuloženou transakci vrátí.\nNeuložené hodnoty zůstávají v "
-                                  "okně; uložte je znovu.")
-                       .arg(result.why));
+    throw SqlError(msg::format(msg::Id::CancelUnsure, {result.why}));
 }
 
 void ZConnection::trackTransaction(const QString &sql) {
@@ -795,8 +770,7 @@ void ZConnection::trackTransaction(const QString &sql) {
 
 ResultSet ZConnection::run(const QString &sql) {
     if (m_waiting)
-        throw SqlError(QStringLiteral("SQL chyba: spojení čeká na odpověď serveru na předchozí "
-                                      "příkaz"));
+        throw SqlError(msg::text(msg::Id::ConnectionBusy));
     if (m_lost)
         reopenAfterLoss();
     notify(sql);
@@ -809,9 +783,7 @@ ResultSet ZConnection::run(const QString &sql) {
     QByteArray bytes;
     QChar refused;
     if (!cp1250::encode(sql, &bytes, &refused))
-        throw SqlError(
-            QStringLiteral("SQL chyba: znak „%1“ nelze převést do kódové stránky Windows-1250")
-                .arg(refused));
+        throw SqlError(msg::format(msg::Id::NotInCodePage, {QString(refused)}));
     if (!execute(bytes))
         raise(sql);
     ResultSet result = fetch(sql);
@@ -866,9 +838,7 @@ QString ZConnection::escape(const QString &text) {
     QByteArray bytes;
     QChar refused;
     if (!cp1250::encode(text, &bytes, &refused))
-        throw SqlError(
-            QStringLiteral("SQL chyba: znak „%1“ nelze převést do kódové stránky Windows-1250")
-                .arg(refused));
+        throw SqlError(msg::format(msg::Id::NotInCodePage, {QString(refused)}));
     QByteArray out(bytes.size() * 2 + 1, '\0');
     const unsigned long n = m_lib->real_escape_string(
         mysql(m_handle), out.data(), bytes.constData(), (unsigned long)bytes.size());
@@ -889,19 +859,11 @@ QString ZConnection::doubleQuoted(const QString &text) {
 }
 
 ClippedData::ClippedData(QString column, QString serverText, int code)
-    : SqlError(QStringLiteral("Server by do pole '%1' uložil jinou hodnotu, než jakou program "
-                              "poslal (číslo mimo rozsah sloupce nebo zkrácený text); nic nebylo "
-                              "uloženo, hodnoty zůstávají v okně.\n\n(SQL chyba: %2)")
-                   .arg(column, serverText),
-               code),
+    : SqlError(msg::format(msg::Id::ClippedData, {column, serverText}), code),
       m_column(std::move(column)), m_serverText(std::move(serverText)) {}
 
 QString ClippedData::messageFor(const QString &title) const {
-    return QStringLiteral("Hodnota pole „%1“ se do databáze nevejde: server by uložil jinou "
-                          "hodnotu, než jakou program poslal (číslo mimo rozsah sloupce nebo "
-                          "zkrácený text). Nic nebylo uloženo, hodnoty zůstávají v okně; opravte "
-                          "hodnotu, nebo požádejte správce o širší sloupec.\n\n(SQL chyba: %2)")
-        .arg(title, m_serverText);
+    return msg::format(msg::Id::ClippedData, {title, m_serverText});
 }
 
 qulonglong ZConnection::lastInsertId() const {

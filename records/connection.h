@@ -93,6 +93,9 @@ public:
     // Why the settings could not be read, when they could not: connecting
     // then fails with this text rather than trying the built-in server.
     QString SettingsError;
+    // The configuration file the settings came from, named in the messages
+    // that tell the clerk what to check ("" for the built-in settings).
+    QString SettingsFile;
     // Seconds a transaction that has written rows may stay idle before the
     // server ends it (where the server has such a limit): a clerk whose
     // network dropped in the middle of a save must not keep the row locked

@@ -1,6 +1,7 @@
 #include "records/opening.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/query.h"
 
 namespace varnok::opening {
@@ -124,13 +125,9 @@ bool undoGeneration(ZQuery &q, const Inserted &rows, bool inTransaction) {
     return c.affectedRows() > 0;
 }
 
-const QString kNotTransactional = QStringLiteral(
-    "\n\nTabulka zadost_kredit není transakční (MyISAM), server proto změny nevrátil; "
-    "vytvořená věta byla smazána. Správce serveru by měl tabulky převést na InnoDB.");
+const QString kNotTransactional = msg::text(msg::Id::GenerationNotTransactional);
 
-const QString kNoTemporaryTablesInTransaction = QStringLiteral(
-    "\n\nServer nepovoluje dočasné tabulky v transakci (enforce_gtid_consistency), věta se "
-    "proto vytvářela bez transakce; vytvořená věta byla smazána.");
+const QString kNoTemporaryTablesInTransaction = msg::text(msg::Id::GenerationNoTemporaryTables);
 
 Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                           const CompleteRow &complete) {
@@ -203,24 +200,15 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
         } catch (const SqlError &) {
         }
         if (!verified || kept)
-            throw SqlError(
-                QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat.\n\n%2\n\n%3")
-                    .arg(year, e.message(),
-                         kept ? QStringLiteral("Věta žádosti tohoto roku v databázi je a může být "
-                                               "neúplná (tabulky nejsou transakční, nebo ji "
-                                               "mezitím vytvořil jiný uživatel). Otevřete rok "
-                                               "znovu a zkontrolujte ho; tabulky by měl správce "
-                                               "převést na InnoDB.")
-                              : QStringLiteral("Spojení se serverem se přerušilo a nedalo se "
-                                               "ověřit, zda z věty nic nezůstalo. Otevřete rok "
-                                               "znovu a zkontrolujte ho.")),
-                e.code());
+            throw SqlError(msg::format(msg::Id::GenerationFailed,
+                                       {year, e.message(),
+                                        msg::text(kept ? msg::Id::GenerationFailedKept
+                                                       : msg::Id::GenerationFailedUnverified)}),
+                           e.code());
         const QString why = !deleted        ? QString()
                             : inTransaction ? kNotTransactional
                                             : kNoTemporaryTablesInTransaction;
-        throw SqlError(QStringLiteral("Větu žádosti pro rok %1 se nepodařilo vygenerovat, nic "
-                                      "z ní nezůstalo uloženo.\n\n%2%3")
-                           .arg(year, e.message(), why),
+        throw SqlError(msg::format(msg::Id::GenerationFailedUndone, {year, e.message(), why}),
                        e.code());
     }
     return Generation::Generated;
@@ -253,16 +241,10 @@ Generation generate(ZQuery &q, const QString &ico, const QString &year,
     const bool locked = !q.isEmpty() && q.field(0).asInteger() == 1;
     q.close();
     if (!locked && c.lastStatementCancelled())
-        throw SqlError(QStringLiteral("Čekání na databázový server bylo zrušeno; věta žádosti "
-                                      "firmy %1 pro rok %2 nebyla vytvořena. Akci můžete "
-                                      "zopakovat.")
-                           .arg(ico, year));
+        throw SqlError(msg::format(msg::Id::GenerationWaitCancelled, {ico, year}));
     if (!locked)
-        throw SqlError(QStringLiteral("Větu žádosti firmy %1 pro rok %2 právě vytváří jiný "
-                                      "uživatel a ani po %3 s ji nedokončil. Zkuste to prosím "
-                                      "znovu.")
-                           .arg(ico, year)
-                           .arg(kGenerationLockSeconds));
+        throw SqlError(msg::format(msg::Id::GenerationBusy,
+                                   {ico, year, QString::number(kGenerationLockSeconds)}));
     Generation outcome;
     try {
         outcome = generateLocked(q, ico, year, complete);

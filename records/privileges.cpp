@@ -1,5 +1,7 @@
 #include "records/privileges.h"
 
+#include "common/messages.h"
+
 #include <QRegularExpression>
 
 namespace varnok {
@@ -63,11 +65,7 @@ QString missingRightMessage(int code, const QString &serverText, const QString &
     default:
         return QString();
     }
-    return QStringLiteral("Databázový účet programu nemá potřebné právo: %1.\nSprávce databáze "
-                          "mu je musí přidělit (příručka, část Pro správce: skript account.sql; "
-                          "ověří to varnok05-kontrola).\n\n"
-                          "(SQL chyba: %2)")
-        .arg(right, serverText);
+    return msg::format(msg::Id::MissingRight, {right, serverText});
 }
 
 } // namespace varnok

@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/error.h"
 #include "common/formatsettings.h"
+#include "common/messages.h"
 
 #include <QRegularExpression>
 
@@ -67,13 +68,14 @@ bool parseInteger(const QString &text, qint64 *value) {
     return true;
 }
 
-QString refusedCharacterMessage(QChar c, const QString &field) {
-    return QStringLiteral(
-               "Znak „%1“ (U+%2) nelze uložit do pole '%3': kódová stránka Windows-1250 jej "
-               "neobsahuje.")
-        .arg(c)
-        .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-        .arg(field);
+FieldError refusedCharacter(QChar c, const QString &field) {
+    return FieldError(msg::Id::FieldRefusedCharacter, field,
+                      {QString(c), QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))});
+}
+
+Error notInteger(const QString &text) {
+    return Error(msg::explained(msg::format(msg::Id::NotWholeNumber, {msg::shortened(text)}),
+                                msg::format(msg::Id::NotIntegerOriginal, {msg::shortened(text)})));
 }
 
 // A value as the window shows it.
@@ -128,8 +130,7 @@ int decimalsOf(const QString &text) {
 }
 
 Error rowDeleted() {
-    return Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným uživatelem "
-                                "nebo programem). Nic nebylo uloženo; hodnoty zůstávají v okně."));
+    return Error(msg::text(msg::Id::RowDeletedMeanwhile));
 }
 
 quint64 nextResultId() {
@@ -169,8 +170,7 @@ int ZField::asInteger() const {
     case Kind::Integer: {
         const qint64 n = v.toLongLong();
         if (n < INT_MIN || n > INT_MAX)
-            throw Error(
-                QStringLiteral("Hodnota pole '%1' je mimo rozsah celého čísla").arg(fieldName()));
+            throw FieldError(msg::Id::FieldOutOfIntRange, fieldName(), {});
         return int(n);
     }
     case Kind::Float: {
@@ -178,15 +178,14 @@ int ZField::asInteger() const {
         // rounding mode of the floating-point unit).
         const double r = std::nearbyint(v.toDouble());
         if (!(r >= INT_MIN && r <= INT_MAX))
-            throw Error(
-                QStringLiteral("Hodnota pole '%1' je mimo rozsah celého čísla").arg(fieldName()));
+            throw FieldError(msg::Id::FieldOutOfIntRange, fieldName(), {});
         return int(r);
     }
     default: {
         qint64 n = 0;
         const QString text = asString();
         if (!parseInteger(text, &n))
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw notInteger(text);
         return int(n);
     }
     }
@@ -205,7 +204,7 @@ double ZField::asFloat() const {
         double d = 0;
         const QString text = asString();
         if (!parseFloat(text, &d))
-            throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            throw Error(msg::format(msg::Id::NotFloat, {msg::shortened(text)}));
         return d;
     }
     }
@@ -225,7 +224,7 @@ QDate ZField::asDate() const {
         return v.toDateTime().date();
     const QDate d = QDate::fromString(asString(), QStringLiteral("d.M.yyyy"));
     if (!d.isValid())
-        throw Error(QStringLiteral("'%1' is not a valid date").arg(asString()));
+        throw Error(msg::format(msg::Id::NotDateOfRow, {msg::shortened(asString())}));
     return d;
 }
 
@@ -244,11 +243,9 @@ void ZField::setAsInteger(int value) {
 void ZField::checkRange(qint64 value, const QString &text) const {
     if (m_info.kind != Kind::Integer || (value >= m_info.minimum && value <= m_info.maximum))
         return;
-    throw Error(QStringLiteral("Číslo %1 se do pole '%2' nevejde: pole pojme celá čísla od %3 do "
-                               "%4.")
-                    .arg(text.trimmed(), fieldName())
-                    .arg(m_info.minimum)
-                    .arg(m_info.maximum));
+    throw FieldError(msg::Id::FieldIntegerRange, fieldName(),
+                     {msg::shortened(text.trimmed()), QString::number(m_info.minimum),
+                      QString::number(m_info.maximum)});
 }
 
 void ZField::setAsFloat(double value) {
@@ -260,8 +257,7 @@ void ZField::setAsFloat(double value) {
     case Kind::Integer: {
         const double r = std::nearbyint(value);
         if (!(r >= INT_MIN && r <= INT_MAX))
-            throw Error(
-                QStringLiteral("Hodnota pole '%1' je mimo rozsah celého čísla").arg(fieldName()));
+            throw FieldError(msg::Id::FieldOutOfIntRange, fieldName(), {});
         checkRange(qint64(r), formatFloat(value));
         store(QVariant(qint64(r)));
         return;
@@ -288,10 +284,8 @@ void ZField::checkPrecision(double value, const QString &text) const {
     const long double limit = std::pow(10.0L, m_info.precision);
     if (std::isfinite(value) && std::fabs(scaled) < limit)
         return;
-    throw Error(QStringLiteral("Číslo %1 se do pole '%2' nevejde: pole pojme nejvýše %3 číslic "
-                               "před desetinnou čárkou.")
-                    .arg(text.trimmed(), fieldName())
-                    .arg(whole));
+    throw FieldError(msg::Id::FieldDigitsRange, fieldName(),
+                     {msg::shortened(text.trimmed()), QString::number(whole)});
 }
 
 void ZField::setAsString(const QString &text) {
@@ -303,8 +297,9 @@ void ZField::setAsString(const QString &text) {
     case Kind::Integer: {
         qint64 n = 0;
         if (!parseInteger(text, &n))
-            throw Error(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                            .arg(text, fieldName()));
+            throw FieldError(
+                msg::Id::FieldNotInteger, fieldName(), {msg::shortened(text)},
+                msg::format(msg::Id::FieldNotIntegerOriginal, {msg::shortened(text), fieldName()}));
         checkRange(n, text);
         store(QVariant(n));
         return;
@@ -312,13 +307,12 @@ void ZField::setAsString(const QString &text) {
     case Kind::Float: {
         double d = 0;
         if (!parseFloat(text, &d))
-            throw Error(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                            .arg(text, fieldName()));
+            throw FieldError(
+                msg::Id::FieldNotFloat, fieldName(), {msg::shortened(text)},
+                msg::format(msg::Id::FieldNotFloatOriginal, {msg::shortened(text), fieldName()}));
         if (!holds(text))
-            throw Error(QStringLiteral("'%1' má víc desetinných míst, než pole '%2' uchová "
-                                       "(nejvýše %3).")
-                            .arg(text, fieldName())
-                            .arg(m_info.scale));
+            throw FieldError(msg::Id::FieldTooManyDecimals, fieldName(),
+                             {msg::shortened(text), QString::number(m_info.scale)});
         checkPrecision(d, text);
         store(QVariant(d));
         return;
@@ -328,7 +322,7 @@ void ZField::setAsString(const QString &text) {
         if (!d.isValid())
             d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
-            throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+            throw FieldError(msg::Id::FieldNotDate, fieldName(), {msg::shortened(text)});
         store(QVariant(d));
         return;
     }
@@ -336,14 +330,14 @@ void ZField::setAsString(const QString &text) {
         const QDateTime d =
             QDateTime::fromString(text.trimmed(), QStringLiteral("d.M.yyyy H:mm:ss"));
         if (!d.isValid())
-            throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+            throw FieldError(msg::Id::FieldNotDateTime, fieldName(), {msg::shortened(text)});
         store(QVariant(d));
         return;
     }
     case Kind::Time: {
         const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss"));
         if (!t.isValid())
-            throw Error(QStringLiteral("'%1' is not a valid time").arg(text));
+            throw FieldError(msg::Id::FieldNotTime, fieldName(), {msg::shortened(text)});
         store(QVariant(t));
         return;
     }
@@ -352,16 +346,12 @@ void ZField::setAsString(const QString &text) {
         break;
     }
     if (!holds(text))
-        throw Error(
-            QStringLiteral("Text pole '%1' je příliš dlouhý: má %2 znaků, sloupec jich pojme "
-                           "nejvýše %3.")
-                .arg(fieldName())
-                .arg(text.size())
-                .arg(m_info.length));
+        throw FieldError(msg::Id::FieldTextTooLong, fieldName(),
+                         {QString::number(text.size()), QString::number(m_info.length)});
     // Refuse what the server's code page cannot hold instead of storing '?'.
     QChar refused;
     if (!cp1250::encode(text, nullptr, &refused))
-        throw Error(refusedCharacterMessage(refused, fieldName()));
+        throw refusedCharacter(refused, fieldName());
     if (m_info.kind == Kind::Blob) {
         QByteArray bytes;
         cp1250::encode(text, &bytes);
@@ -392,7 +382,8 @@ void ZField::store(QVariant value) {
     m_query->requireActive();
     if (m_query->m_state != DataSetState::Edit && m_query->m_state != DataSetState::Insert)
         throw Error(
-            QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_query->objectName()));
+            msg::explained(msg::text(msg::Id::NotEditing),
+                           msg::format(msg::Id::NotEditingOriginal, {m_query->objectName()})));
     const size_t i = size_t(m_index);
     // Replaying recomputations over a merged row leaves what the user typed.
     if (m_query->m_recomputing && m_query->m_keepTyped && m_query->m_typed[i])
@@ -403,8 +394,7 @@ void ZField::store(QVariant value) {
 }
 
 WriteConflict::WriteConflict(std::vector<FieldConflict> fields)
-    : Error(QStringLiteral("Jiný uživatel mezitím uložil jiné hodnoty polí, která jste změnili.")),
-      m_fields(std::move(fields)) {}
+    : Error(msg::text(msg::Id::WriteConflict)), m_fields(std::move(fields)) {}
 
 // ---------------------------------------------------------------- ZQuery
 
@@ -419,8 +409,8 @@ void ZQuery::setSqlText(const QString &text) {
 
 void ZQuery::requireActive() const {
     if (m_state == DataSetState::Inactive)
-        throw Error(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
-                        .arg(objectName()));
+        throw Error(msg::explained(msg::text(msg::Id::ClosedDataset),
+                                   msg::format(msg::Id::ClosedDatasetOriginal, {objectName()})));
 }
 
 void ZQuery::setState(DataSetState state) {
@@ -443,7 +433,7 @@ void ZQuery::open() {
     ResultSet result = m_connection->run(sqlText());
     close();
     if (result.columns.empty())
-        throw SqlError(QStringLiteral("SQL chyba: příkaz nevrátil žádná data"));
+        throw SqlError(msg::text(msg::Id::NoData));
     const size_t n = result.columns.size();
     m_fields.clear();
     m_byName.clear();
@@ -538,14 +528,15 @@ QString ZQuery::literal(const QVariant &v, const ZField &f) const {
     }
     QChar refused;
     if (!cp1250::encode(v.toString(), nullptr, &refused))
-        throw Error(refusedCharacterMessage(refused, f.fieldName()));
+        throw refusedCharacter(refused, f.fieldName());
     return u'\'' + m_connection->escape(v.toString()) + u'\'';
 }
 
 void ZQuery::post() {
     requireActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throw Error(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw Error(msg::explained(msg::text(msg::Id::NotEditing),
+                                   msg::format(msg::Id::NotEditingOriginal, {objectName()})));
 
     // Only the columns whose value differs from what was read go back, so
     // a row edited in two places keeps what the other place changed.
@@ -582,8 +573,7 @@ void ZQuery::post() {
                     break;
                 }
                 if (attempt == 2)
-                    throw Error(QStringLiteral(
-                        "Řádek nelze uložit: server jej nenašel v podobě, v jaké byl načten."));
+                    throw Error(msg::text(msg::Id::RowNotFoundAsRead));
                 explainMissedUpdate(changed, table);
             }
         } else {
@@ -708,10 +698,10 @@ QString ZQuery::table() const {
         if (table.isEmpty())
             table = t;
         else if (table != t)
-            throw Error(QStringLiteral("Řádek nelze uložit: data nepocházejí z jedné tabulky."));
+            throw Error(msg::text(msg::Id::RowFromSeveralTables));
     }
     if (table.isEmpty())
-        throw Error(QStringLiteral("Řádek nelze uložit: není známa jeho tabulka."));
+        throw Error(msg::text(msg::Id::RowWithoutTable));
     return table;
 }
 
@@ -726,8 +716,7 @@ std::vector<int> ZQuery::keyColumns() const {
 QString ZQuery::keyCondition() const {
     const std::vector<int> keys = keyColumns();
     if (keys.empty())
-        throw Error(
-            QStringLiteral("Řádek nelze uložit: tabulka %1 nemá primární klíč.").arg(table()));
+        throw Error(msg::format(msg::Id::RowWithoutKey, {table()}));
     QStringList parts;
     for (int k : keys) {
         const ZField &f = *m_fields[size_t(k)];
@@ -817,7 +806,7 @@ std::vector<FieldConflict> ZQuery::mergeConflicts() const {
 std::vector<bool> ZQuery::rebase(const QStringList &takeTheirs) {
     requireActive();
     if (m_fresh.size() != m_fields.size())
-        throw Error(QStringLiteral("Řádek nelze sloučit: nebyl znovu načten."));
+        throw Error(msg::text(msg::Id::RowNotReread));
     const std::vector<bool> written = m_written;
     m_changedByOthers.assign(m_fields.size(), false);
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -883,7 +872,8 @@ ZField &ZQuery::fieldByName(const QString &name) {
     requireActive();
     if (ZField *f = findField(name))
         return *f;
-    throw Error(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    throw Error(msg::explained(msg::format(msg::Id::FieldNotFound, {name}),
+                               msg::format(msg::Id::FieldNotFoundOriginal, {objectName(), name})));
 }
 
 } // namespace varnok

@@ -1,6 +1,7 @@
 #include "records/saving.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/query.h"
 
 #include <map>
@@ -51,8 +52,7 @@ using Answers = std::map<QString, std::pair<QByteArray, ConflictAnswer>>;
 constexpr int kMaxRounds = 5;
 
 Error keepsSaving() {
-    return Error(QStringLiteral("Jiný uživatel tuto žádost stále znovu ukládá; nic nebylo "
-                                "uloženo, hodnoty zůstávají v okně. Uložení zopakujte."));
+    return Error(msg::text(msg::Id::KeepsSaving));
 }
 
 // Reads the row again under a lock and, when another session changed it,
@@ -103,9 +103,7 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
 
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico) {
     if (zadost.isNull())
-        throw Error(
-            QStringLiteral("Není vyplněna požadovaná částka kreditu, do objednávek nebylo nic "
-                           "uloženo."));
+        throw Error(msg::text(msg::Id::NoRequestedAmount));
     // The amount goes in as the server reads numbers, whatever the
     // decimal separator of the window.
     const QString amount = zadost.kind() == ZField::Kind::Integer
@@ -115,10 +113,7 @@ QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &
            QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
-SaveCancelled::SaveCancelled()
-    : Error(QStringLiteral("Nic nebylo uloženo: vaše hodnoty zůstávají v okně a žádost dál drží "
-                           "jen jiný uživatel. Až se rozhodnete, uložte znovu; program se "
-                           "zeptá znovu.")) {}
+SaveCancelled::SaveCancelled() : Error(msg::text(msg::Id::SaveCancelled)) {}
 
 void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recompute) {
     const ZQuery::Snapshot before = q.snapshot();
@@ -164,9 +159,7 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
         saved.sql() << q.lockingSelect(QStringLiteral("`zadost`"));
         saved.open();
         if (saved.isEmpty())
-            throw Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným "
-                                       "uživatelem nebo programem); do objednávek nebylo nic "
-                                       "uloženo."));
+            throw Error(msg::text(msg::Id::OrderDataRowDeleted));
         const QString statement =
             orderDataStatement(c, saved.fieldByName(QStringLiteral("zadost")), ico);
         ZQuery second(&c);

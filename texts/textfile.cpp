@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "texts/splitfield.h"
 
 #include <QFile>
@@ -12,8 +13,10 @@ namespace varnok {
 QStringList readTextLines(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                        .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+        throw Error(msg::explained(
+            msg::format(msg::Id::CannotOpenFile, {QFileInfo(fileName).absoluteFilePath()}),
+            msg::format(msg::Id::CannotOpenFileOriginal,
+                        {QFileInfo(fileName).absoluteFilePath(), file.errorString()})));
     QByteArray bytes = file.readAll();
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
@@ -49,7 +52,9 @@ void applyCaptions(const QStringList &lines, int field, const std::vector<Captio
             continue;
         const int index = target.first - 1;
         if (index >= lines.size())
-            throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+            throw Error(msg::explained(
+                msg::format(msg::Id::CaptionLineMissing, {QString::number(index + 1)}),
+                msg::format(msg::Id::CaptionLineMissingOriginal, {QString::number(index)})));
         target.second(SplitField(lines.at(index), u';', field));
     }
 }

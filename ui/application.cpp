@@ -5,11 +5,34 @@
 #include "ui/style.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace varnok {
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+namespace {
+
+// Qt's own dialogs (files, page set-up, printing) show dates, sizes and
+// paper by the system locale, which they read from the environment: they
+// speak Czech whatever the session's language is. Numbers keep the
+// session's settings, as the C library writes them into the exports.
+int &useCzechLocale(int &argc) {
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        // LC_ALL would override the categories set below.
+        for (const char *category : {"LC_CTYPE", "LC_NUMERIC", "LC_MONETARY", "LC_COLLATE"})
+            qputenv(category, all);
+        qunsetenv("LC_ALL");
+    }
+    for (const char *category : {"LC_TIME", "LC_MESSAGES", "LC_MEASUREMENT", "LC_PAPER"})
+        qputenv(category, "cs_CZ.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(useCzechLocale(argc), argv) {
     setApplicationName(QStringLiteral("Varnok05"));
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_cs"),

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "records/query.h"
 #include "ui/columnrouter.h"
+#include "ui/fieldtitle.h"
 #include "ui/guard.h"
 
 #include <QTabWidget>
@@ -97,7 +98,7 @@ bool FieldLink::commit(const QString &text, QWidget *control) {
         // While the focus is being put back, a second attempt (the field
         // leaving again as its page is hidden) is not reported twice.
         if (!m_keepingFocus)
-            showErrorBox(e.message());
+            showErrorBox(clerkText(e, control->window()));
         keepFocus(control);
         return false;
     }

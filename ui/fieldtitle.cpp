@@ -1,5 +1,6 @@
 #include "ui/fieldtitle.h"
 
+#include "common/error.h"
 #include "ui/form1.h"
 #include "ui/pagetables.h"
 
@@ -69,6 +70,14 @@ QString fieldTitle(const TForm1 &form, const QString &column) {
     }
     parts.removeAll(QString());
     return parts.isEmpty() ? column : parts.join(QStringLiteral(" – "));
+}
+
+QString clerkText(const Error &error, const QWidget *window) {
+    const auto *field = dynamic_cast<const FieldError *>(&error);
+    const auto *form = qobject_cast<const TForm1 *>(window);
+    if (!field || !form)
+        return error.message();
+    return field->messageFor(fieldTitle(*form, field->column()));
 }
 
 } // namespace varnok

@@ -13,6 +13,7 @@
 #include "ui/form1.h"
 
 #include "app/yeartabs.h"
+#include "common/messages.h"
 #include "ui/dbdateedit.h"
 #include "ui/dbedit.h"
 #include "ui/dbmemo.h"
@@ -50,7 +51,7 @@ using pages::Field;
 using pages::Grid;
 
 const QString kTitle = QStringLiteral("Varnok05 - evidence a revize nároku kreditu");
-const QString kDialogCaption = QStringLiteral("Varnok05 - kredity");
+const QString kDialogCaption = msg::text(msg::Id::DialogCaption);
 constexpr int kClientWidth = 636, kClientHeight = 437;
 constexpr int kBottomPanelHeight = 82;
 constexpr int kHeaderHeight = 28; // column headers above a grid
@@ -445,12 +446,12 @@ void TForm1::buildLayout() {
 
     // Message dialogs declared on the window.
     using Icon = TMessageDialog::Icon;
-    pozor = messageDialog(this, "pozor", QStringLiteral("POZOR - zjištěny neuložené změny!"),
+    pozor = messageDialog(this, "pozor", msg::text(msg::Id::UnsavedChanges),
                           QStringLiteral("pokračovat"), QStringLiteral("zpět"), Icon::Warning);
-    ulozit = messageDialog(this, "ulozit", QStringLiteral("Uložit částku kreditu do objednávek?"),
+    ulozit = messageDialog(this, "ulozit", msg::text(msg::Id::SaveCreditQuestion),
                            QStringLiteral("uložit"), QStringLiteral("neukládat"), Icon::Help);
-    opravdu = messageDialog(this, "opravdu", QStringLiteral("Opravdu"), QStringLiteral("generovat"),
-                            QStringLiteral("negenerovat"), Icon::Help);
+    opravdu = messageDialog(this, "opravdu", msg::text(msg::Id::GeneratePlaceholder),
+                            QStringLiteral("generovat"), QStringLiteral("negenerovat"), Icon::Help);
 
     auto *enterAsTab = new EnterAsTab(this);
     enterAsTab->setObjectName(QStringLiteral("JvEnterAsTab1"));
@@ -505,9 +506,22 @@ void TForm1::setYearTabs(const QStringList &years) {
     suiImagePanel2->setGeometry(title.right() + 1 - width, title.y(), width, title.height());
 }
 
+namespace {
+
+// Joins what a line must not break within: a column header wraps only at
+// its blanks, so a unit such as "t/ha" stays whole on its line.
+constexpr char16_t kWordJoiner = u'\u2060';
+
+QString keepUnitsWhole(QString caption) {
+    caption.replace(u'/', QString(u'/') + QChar(kWordJoiner));
+    return caption;
+}
+
+} // namespace
+
 void TForm1::setCaption(QObject *control, const QString &caption) {
     if (auto *l = qobject_cast<QLabel *>(control))
-        l->setText(caption);
+        l->setText(l->property("header").toBool() ? keepUnitsWhole(caption) : caption);
     else if (auto *g = qobject_cast<QGroupBox *>(control))
         g->setTitle(caption);
     else if (auto *p = qobject_cast<QWidget *>(control); p && suiPageControl1->indexOf(p) >= 0)
@@ -516,7 +530,7 @@ void TForm1::setCaption(QObject *control, const QString &caption) {
 
 QString TForm1::caption(QObject *control) const {
     if (auto *l = qobject_cast<QLabel *>(control))
-        return l->text();
+        return QString(l->text()).remove(QChar(kWordJoiner));
     if (auto *g = qobject_cast<QGroupBox *>(control))
         return g->title();
     if (auto *p = qobject_cast<QWidget *>(control); p && suiPageControl1->indexOf(p) >= 0)

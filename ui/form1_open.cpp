@@ -7,6 +7,7 @@
 #include "calc/calc.h"
 #include "common/error.h"
 #include "common/formatsettings.h"
+#include "common/messages.h"
 #include "records/opening.h"
 #include "ui/columnrouter.h"
 #include "ui/messagedialog.h"
@@ -21,8 +22,6 @@
 namespace varnok {
 
 namespace {
-
-const QString kNoRow = QStringLiteral("Žádná věta žádosti o kredit pro rok ");
 
 void selectTabOfYear(QTabBar *tabs, const QString &year) {
     // Every matching tab is made active in turn; the search goes on after
@@ -55,7 +54,7 @@ void TForm1::FormShow() {
         preloz(st.PrintLanguage);
         selectTabOfYear(roky, st.CurrentYear);
     } else {
-        showStopMessage(this, kNoRow + st.CurrentYear + u'!');
+        showStopMessage(this, msg::format(msg::Id::NoRowForYear, {st.CurrentYear}));
         // The program ends without the close handler: nothing is asked and
         // no statement is sent.
         m_terminating = true;
@@ -114,7 +113,7 @@ bool TForm1::otevri_vetu() {
     opening::selectRow(q, st.CurrentIco, st.CurrentYear);
     if (q.isEmpty()) {
         q.close();
-        opravdu->Text = QStringLiteral("Vygenerovat větu žádosti pro rok ") + st.CurrentYear + u'?';
+        opravdu->Text = msg::format(msg::Id::GenerateQuestion, {st.CurrentYear});
         if (opravdu->ShowModal() == 2)
             return false;
         // D. Generation, under a lock and in one transaction.
@@ -122,22 +121,17 @@ bool TForm1::otevri_vetu() {
         case opening::Generation::Generated:
             break;
         case opening::Generation::Existing:
-            showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
-                                                 "vytvořil jiný uživatel. Otevře se "
-                                                 "uložená žádost.")
-                                      .arg(st.CurrentIco, st.CurrentYear));
+            // Not a failure: the other clerk's row opens.
+            showInformationMessage(
+                this, msg::format(msg::Id::CreatedMeanwhile, {st.CurrentIco, st.CurrentYear}));
             break;
         case opening::Generation::NotInAddressBook:
-            showStopMessage(this, QStringLiteral("Firma s IČO „%1“ není v adresáři firem, větu "
-                                                 "žádosti pro rok %2 nelze vygenerovat.")
-                                      .arg(st.CurrentIco, st.CurrentYear));
+            showStopMessage(
+                this, msg::format(msg::Id::NotInAddressBook, {st.CurrentIco, st.CurrentYear}));
             return false;
         case opening::Generation::ListedTwice:
-            showStopMessage(
-                this, QStringLiteral("Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, "
-                                     "větu žádosti pro rok %2 nelze vygenerovat. Správce musí "
-                                     "jeden z obou záznamů v adresáři odstranit.")
-                          .arg(st.CurrentIco, st.CurrentYear));
+            showStopMessage(this,
+                            msg::format(msg::Id::ListedTwice, {st.CurrentIco, st.CurrentYear}));
             return false;
         }
     }
@@ -153,9 +147,8 @@ bool TForm1::otevri_vetu() {
         // Deleted meanwhile by someone else: the window must not offer an
         // empty row for editing.
         q.close();
-        showStopMessage(this, QStringLiteral("Věta žádosti firmy %1 pro rok %2 byla mezitím "
-                                             "smazána.")
-                                  .arg(st.CurrentIco, st.CurrentYear));
+        showStopMessage(this,
+                        msg::format(msg::Id::DeletedMeanwhile, {st.CurrentIco, st.CurrentYear}));
         return false;
     }
     st.FirstOpenPending = false;

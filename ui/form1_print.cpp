@@ -4,6 +4,7 @@
 
 #include "app/state.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "printing/designer/designer.h"
 #include "printing/exports/mailexport.h"
 #include "printing/exports/xlsexport.h"
@@ -30,7 +31,7 @@ void TForm1::suiButton2Click() {
     // Without an application row there is nothing to print (a company
     // missing from the address book, a failed opening).
     if (!ZQuery1->active() || ZQuery1->isEmpty())
-        throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není co tisknout."));
+        throw Error(msg::text(msg::Id::NothingToPrint));
 
     printing::PrintCommand &command = printing::PrintCommand::of(this);
     if (!m_printComponents) {

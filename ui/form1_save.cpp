@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "calc/calc.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/connection.h"
 #include "records/opening.h"
 #include "records/saving.h"
@@ -20,14 +21,14 @@ void setQuestionForm(TMessageDialog *d) {
     d->ButtonCount = 2;
     d->Button1Caption = QStringLiteral("uložit");
     d->IconType = TMessageDialog::Icon::Help;
-    d->Text = QStringLiteral("Uložit částku kreditu do objednávek?");
+    d->Text = msg::text(msg::Id::SaveCreditQuestion);
 }
 
 void setConfirmationForm(TMessageDialog *d) {
     d->ButtonCount = 1;
     d->Button1Caption = QStringLiteral("OK");
     d->IconType = TMessageDialog::Icon::Information;
-    d->Text = QStringLiteral("Částka kreditu do objednávek uložena!");
+    d->Text = msg::text(msg::Id::CreditSaved);
 }
 
 // Another clerk saved fields this window changed too: "přepsat" (1)
@@ -35,17 +36,14 @@ void setConfirmationForm(TMessageDialog *d) {
 // way the figures computed from them are recomputed. "zpět" (3, also Esc
 // and the close button) writes nothing and keeps this window's values.
 saving::ConflictAnswer askOverwrite(TForm1 *owner, const WriteConflict &conflict) {
-    QString text = QStringLiteral("Jiný uživatel mezitím uložil tato pole, která jste také "
-                                  "změnili:\n");
+    QString text = msg::text(msg::Id::ConflictQuestion);
     for (const FieldConflict &f : conflict.fields())
-        text += QStringLiteral("\n%1: jiný uživatel „%2“, toto okno „%3“")
-                    .arg(fieldTitle(*owner, f.field), f.theirs, f.ours);
-    text += QStringLiteral("\n\n„přepsat“ uloží v těchto polích hodnoty z tohoto okna, "
-                           "„převzít“ hodnoty jiného uživatele; ostatní vaše změny se v obou "
-                           "případech uloží a vypočtené údaje se přepočítají.\n„zpět“ neuloží "
-                           "nic: vaše hodnoty zůstanou v okně neuložené.");
+        text +=
+            msg::format(msg::Id::ConflictField, {fieldTitle(*owner, f.field),
+                                                 msg::shortened(f.theirs), msg::shortened(f.ours)});
+    text += msg::text(msg::Id::ConflictChoices);
     TMessageDialog d(owner);
-    d.Caption = QStringLiteral("Varnok05 - kredity");
+    d.Caption = msg::text(msg::Id::DialogCaption);
     d.Text = text;
     d.ButtonCount = 3;
     d.Button1Caption = QStringLiteral("přepsat");
@@ -77,7 +75,7 @@ void TForm1::suiButton3Click() {
     // An open result without a row (a failed first opening) has nothing
     // to save either: nothing is sent.
     if (!q.active() || q.isEmpty())
-        throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není co uložit."));
+        throw Error(msg::text(msg::Id::NothingToSave));
 
     // Post (merged with what another clerk saved meanwhile), "commit",
     // "start transaction", read the row back.
@@ -87,7 +85,7 @@ void TForm1::suiButton3Click() {
     } catch (const saving::SaveCancelled &e) {
         // Not a failure: the clerk chose to keep the values unsaved.
         TMessageDialog d(this);
-        d.Caption = QStringLiteral("Varnok05 - kredity");
+        d.Caption = msg::text(msg::Id::DialogCaption);
         d.Text = e.message();
         d.ButtonCount = 1;
         d.Button1Caption = QStringLiteral("OK");
@@ -99,7 +97,7 @@ void TForm1::suiButton3Click() {
     }
 
     if (q.isEmpty() || q.fieldByName(QStringLiteral("priznani")).isNull()) {
-        showStopMessage(this, QStringLiteral("Není vyplněno datum přiznání kreditu!"));
+        showStopMessage(this, msg::text(msg::Id::NoGrantDate));
         return;
     }
     if (ulozit->ShowModal() != 1)
@@ -115,9 +113,7 @@ void TForm1::suiButton3Click() {
         rethrowNamed(*this, e);
     }
     if (!matched) {
-        showStopMessage(this, QStringLiteral("Firma %1 nemá záznam v objednávkách (adresarbor), "
-                                             "částka kreditu do objednávek nebyla uložena.")
-                                  .arg(state().CurrentIco));
+        showStopMessage(this, msg::format(msg::Id::NoOrderData, {state().CurrentIco}));
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "ui/printbutton.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -25,7 +26,7 @@ PrintButtonEntry loadModule() {
     module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     auto entry = reinterpret_cast<PrintButtonEntry>(module.resolve(kPrintButtonEntry));
     if (!entry)
-        throw Error(QStringLiteral("Tiskový modul nelze načíst: %1").arg(module.errorString()));
+        throw Error(msg::format(msg::Id::PrintModuleMissing, {modulePath(), module.errorString()}));
     return entry;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/serverwait.h"
 
+#include "common/messages.h"
 #include "ui/messagedialog.h"
 
 #include <QApplication>
@@ -73,8 +74,8 @@ private:
 bool waitForServer(QWidget *owner, int socket, int waitedMs) {
     TMessageDialog box(owner);
     box.setObjectName(QStringLiteral("cekam"));
-    box.Caption = QStringLiteral("Varnok05");
-    box.Text = QStringLiteral("Čekám na databázový server…");
+    box.Caption = msg::text(msg::Id::ErrorCaption);
+    box.Text = msg::text(msg::Id::WaitingForServer);
     box.ButtonCount = 1;
     box.Button1Caption = QStringLiteral("Zrušit");
     box.IconType = TMessageDialog::Icon::Information;

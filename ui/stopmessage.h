@@ -11,4 +11,8 @@ namespace varnok {
 // 1 for "OK", 2 for Esc or closing.
 int showStopMessage(QWidget *owner, const QString &text);
 
+// The same box with the information icon, for an outcome that is no
+// failure.
+int showInformationMessage(QWidget *owner, const QString &text);
+
 } // namespace varnok

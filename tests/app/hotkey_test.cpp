@@ -19,7 +19,10 @@ TEST(HotKey, RefusedWithoutSystemWideKeys) {
         FAIL() << "registered on the offscreen platform";
     } catch (const Error &e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral("System Error.  Code: 50.\nGlobální klávesové zkratky "
+                  QStringLiteral("Klávesovou zkratku režimu návrhu Shift+Ctrl+F10 nelze "
+                                 "zaregistrovat. Zavřete jiné okno programu spuštěné s /edit, "
+                                 "nebo program spusťte bez /edit.\n"
+                                 "System Error.  Code: 50.\nGlobální klávesové zkratky "
                                  "nejsou na této platformě (offscreen) k dispozici."));
     }
     EXPECT_FALSE(key.active());

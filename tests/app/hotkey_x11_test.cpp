@@ -133,8 +133,11 @@ TEST(HotKeyX11, CombinationHeldByAnotherProgramIsRefused) {
         FAIL() << "the grab of another program was overridden";
     } catch (const Error &e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral(
-                      "System Error.  Code: 10.\nKlávesovou zkratku již používá jiný program."));
+                  QStringLiteral("Klávesovou zkratku režimu návrhu Shift+Ctrl+F10 nelze "
+                                 "zaregistrovat. Zavřete jiné okno programu spuštěné s /edit, "
+                                 "nebo program spusťte bez /edit.\n"
+                                 "System Error.  Code: 10.\nKlávesovou zkratku již používá jiný "
+                                 "program."));
     }
     EXPECT_FALSE(key.active());
 }

@@ -120,7 +120,9 @@ TEST(Configuration, KeysFallBackOnTheConnectionsValues) {
             write(dir, c.file), QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
         ZConnection conn;
         const QString error = readSettings(path, conn);
-        EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.what;
+        // The conversion's text on the last line, after the Czech sentence.
+        EXPECT_EQ(error.section(u'\n', -1), QString::fromLatin1(c.error)) << c.what;
+        EXPECT_EQ(error.isEmpty(), !*c.error) << c.what;
         EXPECT_EQ(conn.HostName, QString::fromLatin1(c.host)) << c.what;
         EXPECT_EQ(conn.User, QString::fromLatin1(c.user)) << c.what;
         EXPECT_EQ(conn.Database, QString::fromLatin1(c.database)) << c.what;
@@ -167,13 +169,12 @@ TEST(Configuration, APortThatIsNoNumberConnectsNowhere) {
               QByteArray("[LogOn]\r\nIP=127.0.0.1\r\nSQLport=") + value + "\r\nDatabase=jina\r\n");
         QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
         ZConnection conn;
-        EXPECT_EQ(readSettings(path, conn),
-                  QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(value)));
         const QString expected =
             QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 "
                            "není číslo portu.\nProgram se k databázi nepřipojí, dokud správce "
-                           "soubor neopraví.")
+                           "soubor neopraví.\n'%2' is not a valid integer value")
                 .arg(QDir::toNativeSeparators(QDir::cleanPath(path)), QLatin1String(value));
+        EXPECT_EQ(readSettings(path, conn), expected);
         QString connectError;
         try {
             conn.connect();

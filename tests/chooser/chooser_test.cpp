@@ -5,6 +5,8 @@
 #include "common/error.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdb.h"
+#include "texts/splitfield.h"
+#include "texts/textfile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -124,6 +126,19 @@ TEST(ChooserSearch, FoldsCaseAndCzechDiacritics) {
     for (const Case &c : cases)
         EXPECT_EQ(matchesFilter(c.filter, ico, name), c.matches) << c.filter.toStdString();
     EXPECT_EQ(searchKey(QStringLiteral("ŽĎÁR Ůů")), QStringLiteral("zdar uu"));
+}
+
+// One name for one thing: the list's column of `posta` is headed as the
+// main window's label of that field (caption 6 of texty.txt).
+TEST(ChooserWindowColumns, ThePostColumnIsNamedAsInTheMainWindow) {
+    ChooserWindow w([] { return std::vector<Company>(); }, Launcher(QString()));
+    const QStringList captions =
+        readTextLines(QStringLiteral(VARNOK_SOURCE_DIR "/resources/texty.txt"));
+    ASSERT_GE(captions.size(), 6);
+    EXPECT_EQ(SplitField(captions.at(0), u';', 0), QStringLiteral("nazevpodni"));
+    EXPECT_EQ(SplitField(captions.at(5), u';', 0), QStringLiteral("posta"));
+    EXPECT_EQ(w.list()->headerItem()->text(2), SplitField(captions.at(5), u';', 1));
+    EXPECT_EQ(w.list()->headerItem()->text(2), QStringLiteral("Pošta"));
 }
 
 TEST(ChooserLauncher, ArgumentsAreTheCompanyAndThePickedYear) {
@@ -256,7 +271,9 @@ TEST_F(ChooserTest, NothingStartsWithoutAMatchAndAMissingProgramIsReported) {
         ADD_FAILURE() << "started a program that does not exist";
     } catch (const Error &e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral("Program %1varnok05 nelze spustit.").arg(dir.path() + u'/'));
+                  QStringLiteral("Program %1varnok05 nelze spustit. Správce musí program "
+                                 "přeinstalovat (balíček varnok05).")
+                      .arg(dir.path() + u'/'));
     }
 }
 

@@ -444,7 +444,7 @@ TEST_F(DesignerTest, SaveErrorShowsInTheEngineErrorBox) {
     auto w = open();
     EXPECT_FALSE(w->save());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file")))
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\nCannot create file")))
         << errors[0].toStdString();
     EXPECT_FALSE(w->wasSaved());
 }

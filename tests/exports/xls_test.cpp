@@ -286,7 +286,8 @@ TEST_F(XlsExportTest, UnwritableTargetShowsTheFileError) {
     x.FileName = dir.filePath(QStringLiteral("chybi/zadost.xlsx"));
     EXPECT_FALSE(x.exportReport(sample.report.preparedPages()));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file")))
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Soubor "))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\nCannot create file")))
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("chybi"))) << errors[0].toStdString();
 }

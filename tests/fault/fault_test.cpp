@@ -102,7 +102,10 @@ TEST(Faults, ServerStoppedUnderAModifiedRowGivesSqlErrorsNotACrash) {
             saving::commitRow(q);
             FAIL() << "saved into a stopped server";
         } catch (const SqlError &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("SQL chyba: ")))
+            // What to do in Czech first, the client library's text after.
+            EXPECT_FALSE(e.message().startsWith(QStringLiteral("SQL chyba: ")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\nSQL chyba: ")))
                 << e.message().toStdString();
         }
         EXPECT_EQ(q.fieldByName(QStringLiteral("zavazky")).asInteger(), 99)

@@ -198,7 +198,9 @@ TEST_F(PrintCommandTest, YearThatIsNotANumber) {
         command.run(request);
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'20x3' is not a valid integer value"));
+        EXPECT_EQ(e.message(), QStringLiteral("Rok „20x3“ není celé číslo. Zadejte rok čtyřmi "
+                                              "číslicemi (např. 2017).\n'20x3' is not a valid "
+                                              "integer value"));
     }
     // The captions were set, the language is back, nothing was printed.
     EXPECT_EQ(command.frxReport1().variable(QStringLiteral("txt_01")),
@@ -223,8 +225,8 @@ TEST_F(PrintCommandTest, MissingCaptionFile) {
         command.run(request);
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Cannot open file \"%1\". ")
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("\nCannot open file \"%1\". ")
                 .arg(QDir::toNativeSeparators(captionDir + QStringLiteral("/texty.txt")))))
             << e.what();
     }
@@ -275,7 +277,9 @@ TEST_F(PrintCommandTest, PdfThatCannotBeReplacedStillShowsThePreview) {
     QDir().mkpath(pdfPath() + QStringLiteral("/held"));
     command.run(request);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(pdfPath())))
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Soubor %1 nelze zapsat").arg(pdfPath())))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\nCannot create file \"%1\". ").arg(pdfPath())))
         << errors[0].toStdString();
     EXPECT_EQ(closer.shown, 1);
     EXPECT_TRUE(QFileInfo(pdfPath() + QStringLiteral("/held")).isDir());

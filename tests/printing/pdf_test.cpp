@@ -198,7 +198,9 @@ TEST_F(Pdf, UnwritableTargetKeepsTheOldFile) {
             ok ? QStringLiteral("written") : QStringLiteral("failed"), errors.join(u'\n'));
     });
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(result.startsWith(QStringLiteral("failed|Cannot create file \"%1\". ").arg(path)))
+    EXPECT_TRUE(result.startsWith(QStringLiteral("failed|Soubor %1 nelze zapsat").arg(path)))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("\nCannot create file \"%1\". ").arg(path)))
         << result.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("old content"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("zadost.pdf")});
@@ -208,7 +210,7 @@ TEST_F(Pdf, MissingDirectoryIsReported) {
     pdf.DefaultPath = dir.filePath(QStringLiteral("does/not/exist"));
     EXPECT_FALSE(pdf.exportReport(sample()));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(
-        QStringLiteral("Cannot create file \"%1/does/not/exist/zadost.pdf\". ").arg(dir.path())))
+    EXPECT_TRUE(errors[0].contains(
+        QStringLiteral("\nCannot create file \"%1/does/not/exist/zadost.pdf\". ").arg(dir.path())))
         << errors[0].toStdString();
 }

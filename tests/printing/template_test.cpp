@@ -147,8 +147,8 @@ TEST(TemplateFile, UnreadableTemplateIsAFileError) {
         report.loadFromFile(path);
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))))
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("\nCannot open file \"%1\". ").arg(QDir::toNativeSeparators(path))))
             << e.what();
     }
     EXPECT_TRUE(report.templ().isEmpty()); // loading cleared it first

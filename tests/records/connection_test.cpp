@@ -29,15 +29,16 @@ TEST(Connection, ConnectFailuresCarryTheServersText) {
         QString host, user, password, database;
         int port;
         const char *expected;
+        const char *lead; // the Czech sentence before the server's text
     };
     const Case cases[] = {
         {"wrong password", s.host, s.user, QStringLiteral("spatne"), QStringLiteral("varnok_ram"),
-         s.port, "Access denied"},
+         s.port, "Access denied", "Databázový server odmítl přihlášení programu"},
         {"unknown database", s.host, s.user, s.password, QStringLiteral("neni_takova"), s.port,
-         "Unknown database"},
+         "Unknown database", "Na databázovém serveru není databáze programu"},
         // Port 1 on loopback: nothing listens there.
         {"closed port", QStringLiteral("127.0.0.1"), s.user, s.password,
-         QStringLiteral("varnok_ram"), 1, "Can't connect"},
+         QStringLiteral("varnok_ram"), 1, "Can't connect", "Databázový server neodpovídá"},
     };
     for (const Case &c : cases) {
         ZConnection conn;
@@ -46,10 +47,17 @@ TEST(Connection, ConnectFailuresCarryTheServersText) {
         conn.Password = c.password;
         conn.Database = c.database;
         conn.Port = c.port;
+        conn.SettingsFile = QStringLiteral("/opt/varnok05/varnok05.ini");
         const QString message = connectError(conn);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("SQL chyba: ")))
+        const QStringList lines = message.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(lines.at(0).startsWith(QString::fromUtf8(c.lead)))
             << c.what << ": " << message.toStdString();
-        EXPECT_TRUE(message.contains(QLatin1String(c.expected)))
+        EXPECT_TRUE(lines.at(0).contains(QStringLiteral("/opt/varnok05/varnok05.ini")))
+            << c.what << ": names the file to check";
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("SQL chyba: ")))
+            << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(lines.at(1).contains(QLatin1String(c.expected)))
             << c.what << ": " << message.toStdString();
         EXPECT_FALSE(conn.connected());
     }
@@ -60,7 +68,10 @@ TEST(Connection, MissingClientLibraryNamesEveryFileTried) {
     ZConnection conn;
     const QString message = connectError(conn);
     qunsetenv("VARNOK05_MYSQL_LIBRARY");
-    EXPECT_EQ(message, QStringLiteral("Neexistuje dll knihovna(y): libnenitu.so.1, libtakyne.so"));
+    EXPECT_EQ(message, QStringLiteral("Program nenašel klientskou knihovnu databáze MariaDB/MySQL, "
+                                      "a proto se k databázi nepřipojí. Správce musí nainstalovat "
+                                      "balíček libmariadb3.\nNeexistuje dll knihovna(y): "
+                                      "libnenitu.so.1, libtakyne.so"));
 }
 
 TEST(Connection, DefaultLibraryListPrefersMariaDb) {
@@ -140,9 +151,13 @@ TEST(Connection, LostConnectionIsRestoredOnceAndTheEditsStayForTheNextPost) {
         q.post();
         FAIL() << "post on a killed connection succeeded";
     } catch (const SqlError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("SQL chyba: ")))
+        // What happened in Czech first, the client library's text after it.
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Spojení s databázovým serverem se přerušilo")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("Spojení se serverem bylo obnoveno")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().section(u'\n', -1).startsWith(QStringLiteral("SQL chyba: ")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("transakce se ale ztratila")));
     }

@@ -86,7 +86,11 @@ TEST_F(QueryTest, FieldLookupIgnoresCaseAndRefusesUnknownNames) {
         q->fieldByName(QStringLiteral("prod20_hekt"));
         FAIL();
     } catch (const Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ZQuery1: Field 'prod20_hekt' not found"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("V datech z databáze chybí pole „prod20_hekt“: databáze "
+                                 "neodpovídá této verzi programu. Správce ji musí převést "
+                                 "skriptem upgrade.sql a ověřit programem varnok05-kontrola.\n"
+                                 "ZQuery1: Field 'prod20_hekt' not found"));
     }
 }
 
@@ -109,6 +113,10 @@ TEST_F(QueryTest, SetAsStringConvertsOrRefusesWithTheFieldMessage) {
          nullptr},
         {"prod01_hekt", "99999999999",
          "'99999999999' is not a valid integer value for field 'prod01_hekt'", nullptr},
+        {"prod01_hekt", "123456789012345678901234567890123456789012345678901234567890123",
+         "'12345678901234567890123456789012345678901234567890123456789…' is not a valid integer "
+         "value for field 'prod01_hekt'",
+         nullptr},
         {"prod01_nahe", "2,5", "", "2,5"},
         {"prod01_nahe", "1E2", "", "100"},
         {"prod01_nahe", "2,5,1",
@@ -123,8 +131,14 @@ TEST_F(QueryTest, SetAsStringConvertsOrRefusesWithTheFieldMessage) {
             field.setAsString(QString::fromUtf8(c.text));
             EXPECT_STREQ(c.error, "") << c.column << " " << c.text;
             EXPECT_EQ(field.asString(), QString::fromUtf8(c.stored));
-        } catch (const Error &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+        } catch (const FieldError &e) {
+            // A Czech sentence naming the field first, the conversion's
+            // own text on the last line.
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Do pole „%1“ patří ").arg(QLatin1String(c.column))))
+                << e.message().toStdString();
+            EXPECT_EQ(e.message().section(u'\n', -1), QString::fromUtf8(c.error));
+            EXPECT_EQ(e.column(), QLatin1String(c.column));
             EXPECT_EQ(field.asString(), before) << "a refused text must not change the field";
         }
     }
@@ -308,39 +322,44 @@ TEST_F(QueryTest, ColumnsTakeNoMoreThanTheServerDefinesUnderEverySqlMode) {
         {"nazevpodni", QStringLiteral("0123456789"), ""},
         {"nazevpodni", QStringLiteral("Žluťoučký "), ""},
         {"nazevpodni", QStringLiteral("0123456789x"),
-         "Text pole 'nazevpodni' je příliš dlouhý: má 11 znaků, sloupec jich pojme nejvýše 10."},
+         "Text pole „nazevpodni“ je příliš dlouhý: má 11 znaků, pole jich pojme nejvýše 10. Text "
+         "zkraťte, nebo klávesou Esc vraťte předchozí."},
         {"ulicecislo", longest, ""},
         {"ulicecislo", longest + u'x',
-         "Text pole 'ulicecislo' je příliš dlouhý: má 101 znaků, sloupec jich pojme nejvýše 100."},
+         "Text pole „ulicecislo“ je příliš dlouhý: má 101 znaků, pole jich pojme nejvýše 100. "
+         "Text zkraťte, nebo klávesou Esc vraťte předchozí."},
         {"prod01_nahe", QStringLiteral("5,12"), ""},
         {"prod01_nahe", QStringLiteral("5,1e-1"), ""},
         {"prod01_nahe", QStringLiteral("5,125"),
-         "'5,125' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+         "Pole „prod01_nahe“ uchová desetinných míst nejvýše 2, „5,125“ jich má víc. "
+         "Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"prod01_nahe", QStringLiteral("5,12e-1"),
-         "'5,12e-1' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+         "Pole „prod01_nahe“ uchová desetinných míst nejvýše 2, „5,12e-1“ jich má víc. "
+         "Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         // A DECIMAL's precision: a non-strict server would clip the
         // number to the largest it holds.
         {"prod01_nahe", QStringLiteral("12345678,99"), ""},
         {"prod01_nahe", QStringLiteral("-12345678,99"), ""},
         {"prod01_nahe", QStringLiteral("123456789"),
-         "Číslo 123456789 se do pole 'prod01_nahe' nevejde: pole pojme nejvýše 8 číslic před "
-         "desetinnou čárkou."},
+         "Číslo 123456789 se do pole „prod01_nahe“ nevejde: pole pojme nejvýše 8 číslic před "
+         "desetinnou čárkou. Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"prod01_nahe", QStringLiteral("1,5e8"),
-         "Číslo 1,5e8 se do pole 'prod01_nahe' nevejde: pole pojme nejvýše 8 číslic před "
-         "desetinnou čárkou."},
+         "Číslo 1,5e8 se do pole „prod01_nahe“ nevejde: pole pojme nejvýše 8 číslic před "
+         "desetinnou čárkou. Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"prod01_nahe", QStringLiteral("5,120"), ""},
         {"prod04_nahe", QStringLiteral("2,50"), ""},
         {"prod04_nahe", QStringLiteral("999,90"), ""},
         {"prod04_nahe", QStringLiteral("-999,9"), ""},
         {"prod04_nahe", QStringLiteral("2,55"),
-         "'2,55' má víc desetinných míst, než pole 'prod04_nahe' uchová (nejvýše 1)."},
+         "Pole „prod04_nahe“ uchová desetinných míst nejvýše 1, „2,55“ jich má víc. "
+         "Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"prod04_nahe", QStringLiteral("1000"),
-         "Číslo 1000 se do pole 'prod04_nahe' nevejde: pole pojme nejvýše 3 číslic před "
-         "desetinnou čárkou."},
+         "Číslo 1000 se do pole „prod04_nahe“ nevejde: pole pojme nejvýše 3 číslic před "
+         "desetinnou čárkou. Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"kredit", QStringLiteral("999,99"), ""},
         {"kredit", QStringLiteral("1000"),
-         "Číslo 1000 se do pole 'kredit' nevejde: pole pojme nejvýše 3 číslic před desetinnou "
-         "čárkou."},
+         "Číslo 1000 se do pole „kredit“ nevejde: pole pojme nejvýše 3 číslic před "
+         "desetinnou čárkou. Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
         {"prod02_nahe", QStringLiteral("5,125"), ""},
         {"prod02_nahe", QStringLiteral("0,0001234"), ""},
         {"prod03_nahe", QStringLiteral("5,125"), ""},

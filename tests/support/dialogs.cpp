@@ -20,6 +20,7 @@ void DialogAnswerer::poll() {
         return;
     texts << d->shownText();
     captions << d->windowTitle();
+    icons << d->IconType;
     if (onShown)
         onShown(d->shownText());
     int answer = 2;

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "ui/messagedialog.h"
+
 namespace varnok::test {
 
 // Answers the program's message dialogs as they appear: the n-th dialog
@@ -19,6 +21,7 @@ public:
 
     QStringList texts; // text of every dialog shown
     QStringList captions;
+    QList<TMessageDialog::Icon> icons; // icon of every dialog shown
     int unexpected = 0;
     // Runs when a dialog has appeared, before it is answered; gets its text.
     std::function<void(const QString &)> onShown;

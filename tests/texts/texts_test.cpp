@@ -67,7 +67,15 @@ TEST(Texts, CaptionFileToCaptions) {
         std::vector<int> tags;
         QStringList expected;
     };
-    const QString outOfBounds = QStringLiteral("List index out of bounds (%1)");
+    // The list's own text after a Czech sentence naming the missing line.
+    const auto outOfBounds = [](int index) {
+        return QStringLiteral("Soubor s popisky texty.txt nemá řádek %1, který okno potřebuje; "
+                              "další popisky proto zůstávají náhradní. Správce musí soubor "
+                              "nahradit úplným souborem z instalace.\nList index out of bounds "
+                              "(%2)")
+            .arg(index + 1)
+            .arg(index);
+    };
     const Case cases[] = {
         {"CR LF", "a;cz1;de1\r\nb;cz2;de2\r\n", "cj", {1, 2}, {u"1=cz1"_s, u"2=cz2"_s}},
         {"LF", "a;cz1;de1\nb;cz2;de2\n", "cj", {1, 2}, {u"1=cz1"_s, u"2=cz2"_s}},
@@ -109,18 +117,18 @@ TEST(Texts, CaptionFileToCaptions) {
          QByteArray("a;1\r\nb;p\0q;r\r\nc;3\r\n", 20),
          "cj",
          {1, 2, 3},
-         {u"1=1"_s, u"2=p"_s, outOfBounds.arg(2)}},
+         {u"1=1"_s, u"2=p"_s, outOfBounds(2)}},
         {"no empty line after the final break",
          "a;1\r\n",
          "cj",
          {1, 2},
-         {u"1=1"_s, outOfBounds.arg(1)}},
-        {"empty file", "", "cj", {1}, {outOfBounds.arg(0)}},
+         {u"1=1"_s, outOfBounds(1)}},
+        {"empty file", "", "cj", {1}, {outOfBounds(0)}},
         {"87 lines: the walk stops at tag 88, earlier captions stay",
          numberedLines(87),
          "cj",
          {1, 87, 88, 2},
-         {u"1=cz1"_s, u"87=cz87"_s, outOfBounds.arg(87)}},
+         {u"1=cz1"_s, u"87=cz87"_s, outOfBounds(87)}},
     };
     for (const Case &c : cases) {
         InTemporaryDirectory dir;
@@ -159,8 +167,13 @@ TEST(Texts, MissingFileNamesItsFullPathAndTheReason) {
     } catch (const Error &e) {
         const QString prefix = QStringLiteral("Cannot open file \"%1\". ")
                                    .arg(QDir(dir.path()).filePath(u"texty.txt"_s));
-        EXPECT_TRUE(e.message().startsWith(prefix)) << e.message().toStdString();
-        EXPECT_GT(e.message().size(), prefix.size()) << "the system's reason follows";
+        // A Czech sentence naming the file first, the file error after it.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Soubor %1 nelze otevřít")
+                                               .arg(QDir(dir.path()).filePath(u"texty.txt"_s))))
+            << e.message().toStdString();
+        const QString original = e.message().section(u'\n', -1);
+        EXPECT_TRUE(original.startsWith(prefix)) << e.message().toStdString();
+        EXPECT_GT(original.size(), prefix.size()) << "the system's reason follows";
     }
 }
 

@@ -6,9 +6,14 @@
 #include "ui/application.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -46,6 +51,25 @@ TEST(Application, QtDialogsSpeakCzech) {
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Zrušit"));
 }
 
+// The file dialog's list shows dates by the system locale: Czech, though
+// the session (see main) is not.
+TEST(Application, QtDialogsShowCzechDates) {
+    EXPECT_EQ(QLocale().language(), QLocale::Czech);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zadost.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileSystemModel model;
+    model.setRootPath(dir.path());
+    const QModelIndex modified = model.index(path, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.data(modified).toString().isEmpty(); }));
+    const QDateTime when = QFileInfo(path).lastModified();
+    EXPECT_EQ(model.data(modified).toString(),
+              QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Datum změny"));
+}
+
 TEST(Application, WindowsCarryTheProgramIcon) {
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
@@ -62,6 +86,9 @@ TEST(Application, WindowsCarryTheProgramIcon) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A session in another language than Czech.
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -219,6 +219,8 @@ TEST_F(ClerksTest, TwoGenerationsAtOnceOpenTheOneRowWithOrWithoutTheUniqueKey) {
         EXPECT_EQ(answers.texts.at(1),
                   QStringLiteral("Žádost firmy 123 pro rok 2018 mezitím vytvořil jiný uživatel. "
                                  "Otevře se uložená žádost."));
+        EXPECT_EQ(answers.icons.at(1), TMessageDialog::Icon::Information)
+            << "a normal outcome, not a failure";
         EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit where rok = 2018")),
                   QStringLiteral("1"));
         EXPECT_EQ(server(QStringLiteral("select prod01_cena from zadost_kredit where rok = 2018")),

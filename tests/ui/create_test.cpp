@@ -41,7 +41,7 @@ TEST_F(CreateTest, ConfigurationCases) {
         const char *ini; // nullptr: no file at all
         QStringList args;
         bool connected;
-        const char *error; // start of the error box text, "" for none
+        const char *error; // a line of the error box text after its Czech lead, "" for none
         const char *printLanguage;
     };
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -62,14 +62,14 @@ TEST_F(CreateTest, ConfigurationCases) {
          "",
          {QStringLiteral("123"), QStringLiteral("/edit"), QStringLiteral("/edit")},
          true,
-         offscreen ? "System Error.  Code: 50.\n" : "",
+         offscreen ? "System Error.  Code: 50." : "",
          "cj"},
         // As run.sh passes "/edit" without a year: the year left empty.
         {"/edit after an empty year",
          "",
          {QStringLiteral("123"), QString(), QStringLiteral("/edit")},
          true,
-         offscreen ? "System Error.  Code: 50.\n" : "",
+         offscreen ? "System Error.  Code: 50." : "",
          "cj"},
     };
     for (const Case &c : cases) {
@@ -87,8 +87,10 @@ TEST_F(CreateTest, ConfigurationCases) {
         EXPECT_FALSE(state().DesignRequested) << c.what;
         if (*c.error) {
             ASSERT_FALSE(answers.texts.isEmpty()) << c.what;
-            EXPECT_TRUE(answers.texts.front().startsWith(QString::fromUtf8(c.error)))
+            const QStringList lines = answers.texts.front().split(u'\n');
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.error)))
                 << c.what << ": " << answers.texts.front().toStdString();
+            EXPECT_NE(lines.front(), QString::fromUtf8(c.error)) << c.what << ": Czech first";
         } else if (c.ini) {
             EXPECT_TRUE(answers.texts.isEmpty())
                 << c.what << ": " << answers.texts.join(u'|').toStdString();
@@ -98,9 +100,10 @@ TEST_F(CreateTest, ConfigurationCases) {
             EXPECT_EQ(form.ZConnection1->HostName, QStringLiteral("sql.varnok.cz"));
             EXPECT_EQ(form.ZConnection1->Port, 0);
             ASSERT_FALSE(answers.texts.isEmpty());
-            EXPECT_TRUE(answers.texts.front().startsWith(QStringLiteral("SQL chyba: ")) ||
-                        answers.texts.front() ==
-                            QStringLiteral("Nezdařilo se připojení k SQL serveru"))
+            const QStringList lines = answers.texts.front().split(u'\n');
+            EXPECT_EQ(lines.size(), 2) << "a Czech sentence, then the library's text";
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("SQL chyba: ")) ||
+                        lines.last() == QStringLiteral("Nezdařilo se připojení k SQL serveru"))
                 << answers.texts.front().toStdString();
         }
         fx->destroy();

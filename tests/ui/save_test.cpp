@@ -215,7 +215,10 @@ TEST_F(SaveTest, FailedCommitKeepsTheValuesOnScreen) {
     DialogAnswerer answers({1});
     save();
     ASSERT_EQ(answers.texts.size(), 1);
-    EXPECT_TRUE(answers.texts.at(0).startsWith(QStringLiteral("SQL chyba: ")))
+    EXPECT_TRUE(answers.texts.at(0).startsWith(
+        QStringLiteral("Spojení s databázovým serverem se přerušilo")))
+        << answers.texts.at(0).toStdString();
+    EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("\nSQL chyba: ")))
         << answers.texts.at(0).toStdString();
     EXPECT_TRUE(q().active());
     EXPECT_EQ(q().fieldByName(QStringLiteral("zavazky")).asInteger(), 56);

@@ -166,10 +166,18 @@ TEST_F(FieldTest, ATextTheColumnCannotHoldIsReportedAndTheFocusStays) {
         int control;
         const char *typed, *message, *columnName, *kept;
     };
+    // A Czech sentence naming the field as the window does, then the
+    // conversion's own text on its line.
     const Case cases[] = {
-        {38, "1-2", "'1-2' is not a valid integer value for field 'prod01_hekt'", "prod01_hekt",
-         "3"},
-        {54, "2,5,5", "'2,5,5' is not a valid floating point value for field 'prod01_nahe'",
+        {38, "1-2",
+         "Do pole „Produkce – Pšenice ozimá – Plocha ha“ patří celé číslo, „1-2“ jím není. "
+         "Opravte hodnotu (jen číslice, nejvýš se znaménkem na začátku), nebo klávesou Esc "
+         "vraťte předchozí.\n'1-2' is not a valid integer value for field 'prod01_hekt'",
+         "prod01_hekt", "3"},
+        {54, "2,5,5",
+         "Do pole „Produkce – Pšenice ozimá – Výnos t/ha“ patří číslo, „2,5,5“ jím není. Opravte "
+         "hodnotu (desetinná místa za čárkou), nebo klávesou Esc vraťte předchozí.\n'2,5,5' is "
+         "not a valid floating point value for field 'prod01_nahe'",
          "prod01_nahe", "2"},
     };
     for (const Case &c : cases) {
@@ -180,7 +188,7 @@ TEST_F(FieldTest, ATextTheColumnCannotHoldIsReportedAndTheFocusStays) {
         typeInto(field, QString::fromLatin1(c.typed));
         DialogAnswerer answers({1});
         QTest::keyClick(field, Qt::Key_Tab);
-        EXPECT_EQ(answers.texts, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(answers.captions, QStringList{QStringLiteral("Varnok05")});
         EXPECT_EQ(focusAfterDialog(), field->objectName());
         EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
@@ -344,7 +352,11 @@ TEST_F(FieldTest, TheDateIsTypedClearedAndChecked) {
     EXPECT_EQ(date->text(), QString());
     DialogAnswerer answers({1});
     typeAndLeave(date, QStringLiteral("32.13.2017"));
-    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("'32.13.2017' is not a valid date")});
+    EXPECT_EQ(answers.texts,
+              QStringList{QStringLiteral(
+                  "Do pole „Kredit – Datum přiznání kreditu“ patří datum ve tvaru den.měsíc.rok "
+                  "(např. 15.3.2017), „32.13.2017“ platné datum není. Opravte ho, pole vymažte, "
+                  "nebo klávesou Esc vraťte předchozí.")});
     EXPECT_EQ(focusAfterDialog(), QStringLiteral("JvDBDateEdit1"));
     EXPECT_TRUE(column("priznani").isNull());
 }
@@ -414,9 +426,9 @@ TEST_F(FieldTest, SwitchingThePageWithATextTheColumnCannotHoldComesBackToIt) {
     QTest::mouseClick(pageTabs, Qt::LeftButton, {}, pageTabs->tabRect(0).center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form().suiPageControl1->currentIndex() == 2; }))
         << "the field's page comes back";
-    EXPECT_EQ(answers.texts, QStringList{QStringLiteral(
-                                 "'1-2' is not a valid integer value for field 'prod01_hekt'")})
-        << "reported once";
+    ASSERT_EQ(answers.texts.size(), 1) << "reported once";
+    EXPECT_TRUE(answers.texts.at(0).endsWith(
+        QStringLiteral("\n'1-2' is not a valid integer value for field 'prod01_hekt'")));
     EXPECT_EQ(focusAfterDialog(), QStringLiteral("suiDBEdit38"));
     EXPECT_EQ(hekt->text(), QStringLiteral("1-2"));
     EXPECT_EQ(column("prod01_hekt").asInteger(), 3);
@@ -516,9 +528,19 @@ TEST_F(LimitTest, APastedTextTheColumnCannotHoldIsReportedAndTheFocusStays) {
     };
     const Case cases[] = {
         {"suiDBEdit1", "nazevpodni", QStringLiteral("0123456789x"),
-         "Text pole 'nazevpodni' je příliš dlouhý: má 11 znaků, sloupec jich pojme nejvýše 10."},
+         "Text pole „Firma – Název firmy“ je příliš dlouhý: má 11 znaků, pole jich pojme nejvýše "
+         "10. Text zkraťte, nebo klávesou Esc vraťte předchozí."},
         {"suiDBEdit54", "prod01_nahe", QStringLiteral("5,125"),
-         "'5,125' má víc desetinných míst, než pole 'prod01_nahe' uchová (nejvýše 2)."},
+         "Pole „Produkce – Pšenice ozimá – Výnos t/ha“ uchová desetinných míst nejvýše 2, „5,125“ "
+         "jich má víc. Opravte hodnotu, nebo klávesou Esc vraťte předchozí."},
+        // A long paste is quoted shortened: the box shows the field and
+        // the reason, not the paste.
+        {"suiDBEdit38", "prod01_hekt", QString(30000, u'7'),
+         "Do pole „Produkce – Pšenice ozimá – Plocha ha“ patří celé číslo, "
+         "„77777777777777777777777777777777777777777777777777777777777…“ jím není. Opravte "
+         "hodnotu (jen číslice, nejvýš se znaménkem na začátku), nebo klávesou Esc vraťte "
+         "předchozí.\n'77777777777777777777777777777777777777777777777777777777777…' is not a "
+         "valid integer value for field 'prod01_hekt'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.control);

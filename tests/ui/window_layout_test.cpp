@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace varnok;
@@ -272,6 +273,47 @@ TEST_F(LayoutTest, TheCaptionFileNamesLabelsGroupBoxesAndPages) {
     EXPECT_EQ(control<QGroupBox>(QStringLiteral("suiGroupBox5"))->title(),
               QStringLiteral(" Úvěr "));
     EXPECT_EQ(control<QLabel>(QStringLiteral("Label30"))->text(), QStringLiteral("pšenice"));
+}
+
+// A column header too long for one line wraps at a blank only: a unit
+// stays whole ("Výnos" over "t/ha", never "Výnos t/" over "ha").
+TEST_F(LayoutTest, ColumnHeadersBreakOnlyBetweenWords) {
+    for (const char *language : {"cj", "nj"}) {
+        form().preloz(QString::fromLatin1(language));
+        int headers = 0, wrapped = 0;
+        for (QLabel *l : form().findChildren<QLabel *>()) {
+            if (!l->property("header").toBool())
+                continue;
+            ++headers;
+            // As the label draws its text.
+            QTextLayout layout(l->text(), l->font());
+            QTextOption option(l->alignment());
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            QStringList lines;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(l->contentsRect().width());
+                lines << l->text().mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            wrapped += lines.size() > 1;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_TRUE(lines.at(i).endsWith(u' '))
+                    << language << " " << l->objectName().toStdString() << ": "
+                    << lines.join(u'|').toStdString();
+        }
+        EXPECT_GE(headers, 11) << language;
+        EXPECT_GT(wrapped, 0) << language << ": the narrow columns' headers take two lines";
+    }
+    form().preloz(QStringLiteral("cj"));
+    // The header reads as its caption wherever the window names the column.
+    QStringList captions;
+    for (QLabel *l : form().findChildren<QLabel *>())
+        if (l->property("header").toBool())
+            captions << form().caption(l);
+    EXPECT_TRUE(captions.contains(QStringLiteral("Výnos t/ha")))
+        << captions.join(u'|').toStdString();
 }
 
 TEST_F(LayoutTest, PagesGroupBoxesAndScrollBoxes) {
@@ -533,7 +575,10 @@ TEST_F(CreatedWindowTest, ACaptionFileOf87LinesStopsTheWalkAtLabel69) {
     } catch (const Error &e) {
         message = e.message();
     }
-    EXPECT_EQ(message, QStringLiteral("List index out of bounds (87)"));
+    EXPECT_EQ(message, QStringLiteral("Soubor s popisky texty.txt nemá řádek 88, který okno "
+                                      "potřebuje; další popisky proto zůstávají náhradní. Správce "
+                                      "musí soubor nahradit úplným souborem z instalace.\n"
+                                      "List index out of bounds (87)"));
     // Set before it in creation order...
     EXPECT_EQ(text("suiTabSheet1"), QStringLiteral("Firma"));
     EXPECT_EQ(text("Label17"), QStringLiteral("Dosavadní spolupráce"));

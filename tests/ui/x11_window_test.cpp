@@ -70,7 +70,7 @@ TEST(WindowX11, RefusedDesignKeyLeavesTheRestOfTheStartUp) {
     TForm1 &form =
         fx.create({QStringLiteral("123"), QStringLiteral("2017"), QStringLiteral("/edit")});
     ASSERT_EQ(answers.texts.size(), 1) << answers.texts.join(u'|').toStdString();
-    EXPECT_TRUE(answers.texts.front().startsWith(QStringLiteral("System Error.  Code: 10.\n")))
+    EXPECT_TRUE(answers.texts.front().contains(QStringLiteral("\nSystem Error.  Code: 10.\n")))
         << answers.texts.front().toStdString();
     EXPECT_EQ(state().PrintLanguage, QStringLiteral("cj"));
     EXPECT_TRUE(form.ZConnection1->connected()) << "the configuration file was read";

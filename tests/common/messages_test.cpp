@@ -1,0 +1,179 @@
+// The catalogue of the program's messages: every message the guide quotes
+// is one of them, values are filled in once and shortened, and the server's
+// texts clerks meet most come after a Czech sentence.
+#include "common/messages.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using msg::Id;
+
+namespace {
+
+QString guide() {
+    QFile f(QStringLiteral(VARNOK_SOURCE_DIR "/docs/prirucka.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+const QRegularExpression kQuote(QStringLiteral("„([^“]*)“"));
+
+QStringList quotesIn(const QString &text) {
+    QStringList quotes;
+    for (auto it = kQuote.globalMatch(text); it.hasNext();)
+        quotes << it.next().captured(1);
+    return quotes;
+}
+
+// What the guide quotes as a message: in the clerk's part every quoted
+// sentence (ending in . ! ? or a cut " …"), and anywhere the first column of
+// a table headed "Hlášení".
+QStringList quotedMessages(const QString &md) {
+    QStringList messages;
+    const qsizetype clerkStart = md.indexOf(QStringLiteral("\n## Pro referenta"));
+    const qsizetype clerkEnd = md.indexOf(QStringLiteral("\n## Pro správce"));
+    for (const QString &q : quotesIn(md.mid(clerkStart, clerkEnd - clerkStart)))
+        if (q.endsWith(u'.') || q.endsWith(u'!') || q.endsWith(u'?') ||
+            q.endsWith(QStringLiteral(" …")))
+            messages << q;
+    bool inTable = false;
+    for (const QString &line : md.split(u'\n')) {
+        if (!line.startsWith(u'|')) {
+            inTable = false;
+            continue;
+        }
+        const QString first = line.section(u'|', 1, 1).trimmed();
+        if (first == QStringLiteral("Hlášení"))
+            inTable = true;
+        else if (inTable)
+            messages << quotesIn(first);
+    }
+    messages.removeDuplicates();
+    return messages;
+}
+
+// A quote matches a message when its text, "…" standing for any text, is
+// the start of the message or of one of its lines and ends where a
+// sentence or line of the message ends; the message's %1, %2, … match a
+// "…" of the guide.
+bool quotes(const QString &quote, const QString &message) {
+    // A blank matches any white space (a line break of the message).
+    QStringList parts;
+    for (const QString &part : quote.split(u'…')) {
+        QStringList words = part.split(u' ');
+        for (QString &w : words)
+            w = QRegularExpression::escape(w);
+        parts << words.join(QStringLiteral("\\s+"));
+    }
+    const QString pattern = parts.join(QStringLiteral(".*"));
+    const QRegularExpression re(QStringLiteral("(?:^|\\n)") + pattern +
+                                QStringLiteral("(?:$|\\n| )"));
+    QString text = message;
+    text.replace(QRegularExpression(QStringLiteral("%[1-9]")), QStringLiteral("…"));
+    return re.match(text).hasMatch();
+}
+
+} // namespace
+
+TEST(Messages, EveryMessageTheGuideQuotesIsInTheCatalogue) {
+    const QString md = guide();
+    ASSERT_FALSE(md.isEmpty());
+    const QStringList messages = quotedMessages(md);
+    ASSERT_GE(messages.size(), 10) << "the guide quotes the program's messages";
+    QStringList missing;
+    for (const QString &quote : messages) {
+        bool found = false;
+        for (const msg::Entry &e : msg::catalogue())
+            found = found || quotes(quote, QString::fromUtf8(e.text));
+        if (!found)
+            missing << quote;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "quoted in docs/prirucka.md, not in common/messages.cpp:\n"
+                                   << missing.join(u'\n').toStdString();
+}
+
+TEST(Messages, AQuoteMatchesOnlyAMessageItStarts) {
+    struct Case {
+        const char *quote;
+        const char *message;
+        bool matches;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Není vyplněno datum přiznání kreditu!", "Není vyplněno datum přiznání kreditu!", true},
+        {"Vygenerovat větu žádosti pro rok …?", "Vygenerovat větu žádosti pro rok %1?", true},
+        {"'…' is not a valid integer value for field '…'", "Do pole „%1“ patří celé číslo.\n'%1' is not a valid integer value for field '%2'", true},
+        {"… floating point value …", "'%1' is not a valid floating point value for field '%2'", true},
+        {"Čekání bylo zrušeno.", "Čekání bylo zrušeno.\nNic nebylo ztraceno.", true},
+        {"Není vyplněno datum!", "Není vyplněno datum přiznání kreditu!", false},
+        {"Uloženo.", "Neuloženo.", false},
+    };
+    // clang-format on
+    for (const Case &c : cases)
+        EXPECT_EQ(quotes(QString::fromUtf8(c.quote), QString::fromUtf8(c.message)), c.matches)
+            << c.quote;
+}
+
+TEST(Messages, EachMessageOnceWithAText) {
+    QSet<int> ids;
+    for (const msg::Entry &e : msg::catalogue()) {
+        EXPECT_FALSE(ids.contains(int(e.id))) << e.text;
+        ids.insert(int(e.id));
+        EXPECT_FALSE(QString::fromUtf8(e.text).isEmpty());
+        EXPECT_EQ(msg::text(e.id), QString::fromUtf8(e.text));
+    }
+}
+
+TEST(Messages, ValuesAreFilledInOnceAndShortened) {
+    EXPECT_EQ(msg::format(Id::FieldNotIntegerOriginal, {QStringLiteral("%2"), QStringLiteral("x")}),
+              QStringLiteral("'%2' is not a valid integer value for field 'x'"))
+        << "a value holding a placeholder stays as typed";
+    EXPECT_EQ(msg::shortened(QStringLiteral("1-2")), QStringLiteral("1-2"));
+    const QString paste(120000, u'7');
+    const QString cut = msg::shortened(paste);
+    EXPECT_LE(cut.size(), 60);
+    EXPECT_TRUE(cut.endsWith(u'…'));
+    EXPECT_TRUE(paste.startsWith(cut.chopped(1)));
+    EXPECT_EQ(msg::shortened(QStringLiteral("první řádek\r\ndruhý")),
+              QStringLiteral("první řádek…"));
+}
+
+TEST(Messages, TheServersCommonTextsComeAfterACzechSentence) {
+    struct Case {
+        int code;
+        const char *serverText;
+        const char *lead; // start of the Czech sentence; nullptr: none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2013, "Lost connection to server during query", "Spojení s databázovým serverem se přerušilo"},
+        {2006, "Server has gone away", "Spojení s databázovým serverem se přerušilo"},
+        {1317, "Query execution was interrupted", "Server příkaz přerušil"},
+        {2002, "Can't connect to local server through socket '/run/mysqld/mysqld.sock' (2)", "Databázový server neodpovídá"},
+        {2003, "Can't connect to server on '10.0.0.9' (115)", "Databázový server neodpovídá"},
+        {1045, "Access denied for user 'varnok'@'localhost' (using password: YES)", "Databázový server odmítl přihlášení"},
+        {1064, "You have an error in your SQL syntax", nullptr},
+    };
+    // clang-format on
+    const QString ini = QStringLiteral("/opt/varnok05/varnok05.ini");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString text = msg::serverError(c.code, QString::fromUtf8(c.serverText), ini);
+        const QString sql = QStringLiteral("SQL chyba: ") + QString::fromUtf8(c.serverText);
+        if (!c.lead) {
+            EXPECT_EQ(text, sql);
+            continue;
+        }
+        const QStringList lines = text.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << text.toStdString();
+        EXPECT_TRUE(lines.at(0).startsWith(QString::fromUtf8(c.lead))) << text.toStdString();
+        EXPECT_EQ(lines.at(1), sql) << "the server's text unchanged, on its own line";
+        if (c.code == 2003 || c.code == 1045) {
+            EXPECT_TRUE(lines.at(0).contains(ini)) << "names the file to check";
+        }
+    }
+}
