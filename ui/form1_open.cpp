@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ namespace varnok {
 namespace {
 
 const QString kNoRow = QStringLiteral("Žádná věta žádosti o kredit pro rok ");
+const QString kNothingOpen = QStringLiteral("Žádost není otevřena – zvolte rok");
 
 void selectTabOfYear(QTabBar *tabs, const QString &year) {
     // Every matching tab is made active in turn; the search goes on after
@@ -49,11 +51,23 @@ void TForm1::FormShow() {
     const QString arg2 = m_args.value(1);
     st.CurrentYear = !arg2.isEmpty() ? arg2 : QString::number(QDate::currentDate().year());
 
-    if (otevri_vetu()) {
-        suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() +
-                                u' ' + st.CurrentYear);
-        preloz(st.PrintLanguage);
-        selectTabOfYear(roky, st.CurrentYear);
+    // The start-up handler has already said why it could not connect: one
+    // message, and the window waits for a year tab to try again.
+    if (m_notConnected) {
+        showNoApplication();
+        return;
+    }
+    bool opened = false;
+    try {
+        opened = otevri_vetu();
+    } catch (...) {
+        // A failed or cancelled statement: the error box follows, over a
+        // window that says what it shows.
+        showNoApplication();
+        throw;
+    }
+    if (opened) {
+        showOpenApplication();
     } else {
         showStopMessage(this, kNoRow + st.CurrentYear + u'!');
         // The program ends without the close handler: nothing is asked and
@@ -64,124 +78,104 @@ void TForm1::FormShow() {
     }
 }
 
-bool TForm1::otevri_vetu() {
+void TForm1::showOpenApplication() {
     AppState &st = state();
-    ZQuery &q = *ZQuery1;
+    m_noApplication = false;
+    suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() + u' ' +
+                            st.CurrentYear);
+    preloz(st.PrintLanguage);
+    selectTabOfYear(roky, st.CurrentYear);
+    markOpenYearTab();
+    reportDuplicateRows();
+}
 
-    // A. Leaving the current row.
-    bool goOn = true;
-    if (q.active() && q.modified()) {
-        if (pozor->ShowModal() == 2) {
-            goOn = false;
-        } else {
-            q.close();
-            opening::runStatement(q, QStringLiteral("rollback"));
-        }
-    } else {
-        q.close();
-        // A session that cannot read committed rows (binary log as
-        // STATEMENT) would otherwise look at the snapshot of the last
-        // opening and miss rows other clerks have saved since.
-        opening::endStaleSnapshot(q);
-    }
+void TForm1::showNoApplication() {
+    m_noApplication = true;
+    suiImagePanel2->setText(kNothingOpen);
+    markOpenYearTab();
+    // The captions are a local file: they show whatever the server does.
+    guarded([this] { preloz(state().PrintLanguage); });
+}
 
-    // B. The first opening falls back to the newest year that has a row.
-    if (st.FirstOpenPending) {
-        // The controls show the outcome once, not each step.
-        const ColumnRouter::Hold quiet(&q);
-        const QString requested = st.CurrentYear;
-        opening::selectRow(q, st.CurrentIco, st.CurrentYear);
-        // Never below 2013, and never below the year asked for.
-        while (q.isEmpty() && st.CurrentYear != QStringLiteral("2013") &&
-               toIntOrThrow(st.CurrentYear) > 2013) {
-            st.CurrentYear = opening::previousYear(st.CurrentYear);
-            opening::selectRow(q, st.CurrentIco, st.CurrentYear);
-        }
-        if (!q.isEmpty()) {
-            q.close();
-            opening::runStatement(q, QStringLiteral("start transaction"));
-            opening::selectRow(q, st.CurrentIco, st.CurrentYear);
-            st.FirstOpenPending = false;
-            return true;
-        }
-        q.close();
-        st.CurrentYear = requested;
+void TForm1::retryOpening(int tabIndex) {
+    AppState &st = state();
+    if (m_notConnected) {
+        connectToServer();
+        m_notConnected = false;
     }
+    st.CurrentYear = roky->tabText(tabIndex);
+    // As at the start: the newest year with a row, going back from the
+    // tab's year; declining the generation leaves the window as it is.
+    if (!otevri_vetu()) {
+        markOpenYearTab();
+        return;
+    }
+    // The tab of the year found is selected quietly: the opening is done.
+    const QSignalBlocker quiet(roky);
+    showOpenApplication();
+}
 
-    // C. General opening.
-    if (!goOn)
-        return false;
-    opening::selectRow(q, st.CurrentIco, st.CurrentYear);
-    if (q.isEmpty()) {
-        q.close();
-        opravdu->Text = QStringLiteral("Vygenerovat větu žádosti pro rok ") + st.CurrentYear + u'?';
-        if (opravdu->ShowModal() == 2)
-            return false;
-        // D. Generation, under a lock and in one transaction.
-        switch (opening::generate(q, st.CurrentIco, st.CurrentYear, &calc::completeGenerated)) {
-        case opening::Generation::Generated:
-            break;
-        case opening::Generation::Existing:
-            showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
-                                                 "vytvořil jiný uživatel. Otevře se "
-                                                 "uložená žádost.")
-                                      .arg(st.CurrentIco, st.CurrentYear));
-            break;
-        case opening::Generation::NotInAddressBook:
-            showStopMessage(this, QStringLiteral("Firma s IČO „%1“ není v adresáři firem, větu "
-                                                 "žádosti pro rok %2 nelze vygenerovat.")
-                                      .arg(st.CurrentIco, st.CurrentYear));
-            return false;
-        case opening::Generation::ListedTwice:
-            showStopMessage(
-                this, QStringLiteral("Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, "
-                                     "větu žádosti pro rok %2 nelze vygenerovat. Správce musí "
-                                     "jeden z obou záznamů v adresáři odstranit.")
-                          .arg(st.CurrentIco, st.CurrentYear));
-            return false;
-        }
-    }
+void TForm1::markOpenYearTab() {
+    const bool open = !m_noApplication && ZQuery1->active() && !ZQuery1->isEmpty();
+    roky->setNoneSelected(!open || roky->tabText(roky->currentIndex()) != state().CurrentYear);
+}
 
-    // E. Closing: the row is read again inside a new transaction.
-    {
-        const ColumnRouter::Hold quiet(&q);
-        q.close();
-        opening::runStatement(q, QStringLiteral("start transaction"));
-        opening::selectRow(q, st.CurrentIco, st.CurrentYear);
-    }
-    if (q.isEmpty()) {
-        // Deleted meanwhile by someone else: the window must not offer an
-        // empty row for editing.
-        q.close();
-        showStopMessage(this, QStringLiteral("Věta žádosti firmy %1 pro rok %2 byla mezitím "
-                                             "smazána.")
-                                  .arg(st.CurrentIco, st.CurrentYear));
-        return false;
-    }
-    st.FirstOpenPending = false;
-    return true;
+void TForm1::reportDuplicateRows() {
+    // Once per opening: the opening at start may run the tab handler,
+    // which opens the row again.
+    if (ZQuery1->resultId() == m_duplicatesToldFor)
+        return;
+    m_duplicatesToldFor = ZQuery1->resultId();
+    const QStringList ids = ZQuery1->columnOfAllRows(QStringLiteral("id"));
+    if (ids.size() < 2)
+        return;
+    const AppState &st = state();
+    TMessageDialog box(this);
+    box.Caption = QStringLiteral("Varnok05");
+    box.Text =
+        QStringLiteral("V databázi jsou pro firmu %1 a rok %2 %3 žádosti (id %4). Otevřena je "
+                       "žádost s id %5, ostatní program nezobrazí. Správce je musí sloučit do "
+                       "jedné.")
+            .arg(st.CurrentIco, st.CurrentYear,
+                 ids.size() == 2 ? QStringLiteral("dvě") : QString::number(ids.size()),
+                 ids.join(QStringLiteral(", ")), ids.front());
+    box.ButtonCount = 1;
+    box.Button1Caption = QStringLiteral("OK");
+    box.IconType = TMessageDialog::Icon::Warning;
+    box.ShowModal();
 }
 
 void TForm1::rokyTabActive(int tabIndex) {
     AppState &st = state();
+    if (m_noApplication) {
+        retryOpening(tabIndex);
+        return;
+    }
     if (st.FirstOpenPending)
         return;
     const QString previous = st.CurrentYear;
     st.CurrentYear = roky->tabText(tabIndex);
-    if (!otevri_vetu()) {
+    const bool opened = otevri_vetu();
+    if (!opened) {
         st.CurrentYear = previous;
-        // Runs this handler again, nested, for the previous year's tab.
-        selectTabOfYear(roky, st.CurrentYear);
-        // A previous year without a tab (an office's tabs need not hold
-        // the year opened at start) has no nested run to reload it: the
-        // declined year left the dataset closed, so the window would show
-        // no row. Reopen that year here; the active tab stays.
-        if (!ZQuery1->active() && st.CurrentYear == previous)
+        // Back to the previous year's tab without this handler running
+        // again: after "zpět" the row is still open with its changes, and
+        // a second run would only ask once more; after "negenerovat" (or a
+        // company missing from the address book) the row is reloaded here,
+        // also for a year without a tab.
+        {
+            const QSignalBlocker quiet(roky);
+            selectTabOfYear(roky, st.CurrentYear);
+        }
+        if (!ZQuery1->active())
             otevri_vetu();
     }
     if (ZQuery1->active() && !ZQuery1->isEmpty())
         suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() +
                                 u' ' + st.CurrentYear);
+    markOpenYearTab();
+    if (opened)
+        reportDuplicateRows();
 }
 
 } // namespace varnok

@@ -574,3 +574,65 @@ TEST_F(DesignerTest, ZoomGridAndSizeAreKeptForTheUser) {
     EXPECT_FALSE(w->canvas()->snapToGrid());
     EXPECT_EQ(w->size(), QSize(900, 640));
 }
+
+// Closing a changed template asks "uložit / neuložit / zpět", by the
+// close button as by Esc; an unchanged one closes at once.
+TEST_F(DesignerTest, ClosingAChangedTemplateAsksSaveDiscardOrBack) {
+    struct Case {
+        const char *what;
+        const char *answer; // nullptr: no question expected
+        bool escape;        // Esc instead of the close button
+        bool change;
+        bool closed, saved;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, false, false, true, false},
+        {"uložit", "uložit", false, true, true, true},
+        {"neuložit", "neuložit", false, true, true, false},
+        {"zpět", "zpět", false, true, false, false},
+        {"zpět after Esc", "zpět", true, true, false, false},
+        {"neuložit after Esc", "neuložit", true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        loadSmall();
+        auto w = open();
+        if (c.change) {
+            w->document().setSelection({0});
+            w->deleteSelected();
+        }
+        QString question;
+        QStringList buttons;
+        if (c.answer) {
+            whenModal<QMessageBox>([&](QMessageBox &box) {
+                question = box.text();
+                for (QAbstractButton *b : box.buttons())
+                    buttons << b->text();
+                for (QAbstractButton *b : box.buttons())
+                    if (b->text() == QString::fromUtf8(c.answer)) {
+                        b->click();
+                        return;
+                    }
+                box.reject();
+            });
+        }
+        if (c.escape)
+            w->reject();
+        else
+            w->close();
+        QTest::qWait(20);
+        EXPECT_EQ(!w->isVisible(), c.closed);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        if (c.answer) {
+            EXPECT_EQ(question, QStringLiteral("Šablona sestavy má neuložené změny. Uložit je?"));
+            EXPECT_EQ(buttons.size(), 3);
+            for (const char *b : {"uložit", "neuložit", "zpět"})
+                EXPECT_TRUE(buttons.contains(QString::fromUtf8(b))) << b;
+        }
+        if (w->isVisible()) {
+            w->document().undoStack()->setClean();
+            w->close();
+        }
+    }
+}

@@ -150,7 +150,7 @@ TEST(Preview, ZoomAndSizeAreKeptForTheUser) {
         double zoom; // 0: a fitting zoom, checked against a fresh window
     };
     const Case cases[] = {
-        {"percent", [](PreviewWindow &w) { w.setZoomPercent(150); }, 150},
+        {"percent", [](PreviewWindow &w) { w.setZoomPercent(75); }, 75},
         {"page width", [](PreviewWindow &w) { w.zoomPageWidth(); }, 0},
         {"whole page", [](PreviewWindow &w) { w.zoomWholePage(); }, 0},
     };
