@@ -9,6 +9,7 @@
 #include "common/formatsettings.h"
 #include "records/opening.h"
 #include "ui/columnrouter.h"
+#include "ui/guard.h"
 #include "ui/messagedialog.h"
 #include "ui/stopmessage.h"
 
@@ -143,6 +144,104 @@ void TForm1::reportDuplicateRows() {
     box.Button1Caption = QStringLiteral("OK");
     box.IconType = TMessageDialog::Icon::Warning;
     box.ShowModal();
+}
+
+bool TForm1::otevri_vetu() {
+    AppState &st = state();
+    ZQuery &q = *ZQuery1;
+
+    // A. Leaving the current row.
+    bool goOn = true;
+    if (q.active() && q.modified()) {
+        if (pozor->ShowModal() == 2) {
+            goOn = false;
+        } else {
+            q.close();
+            opening::runStatement(q, QStringLiteral("rollback"));
+        }
+    } else {
+        q.close();
+        // A session that cannot read committed rows (binary log as
+        // STATEMENT) would otherwise look at the snapshot of the last
+        // opening and miss rows other clerks have saved since.
+        opening::endStaleSnapshot(q);
+    }
+
+    // B. The first opening falls back to the newest year that has a row.
+    if (st.FirstOpenPending) {
+        // The controls show the outcome once, not each step.
+        const ColumnRouter::Hold quiet(&q);
+        const QString requested = st.CurrentYear;
+        opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+        // Never below 2013, and never below the year asked for.
+        while (q.isEmpty() && st.CurrentYear != QStringLiteral("2013") &&
+               toIntOrThrow(st.CurrentYear) > 2013) {
+            st.CurrentYear = opening::previousYear(st.CurrentYear);
+            opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+        }
+        if (!q.isEmpty()) {
+            q.close();
+            opening::runStatement(q, QStringLiteral("start transaction"));
+            opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+            st.FirstOpenPending = false;
+            return true;
+        }
+        q.close();
+        st.CurrentYear = requested;
+    }
+
+    // C. General opening.
+    if (!goOn)
+        return false;
+    opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+    if (q.isEmpty()) {
+        q.close();
+        opravdu->Text = QStringLiteral("Vygenerovat větu žádosti pro rok ") + st.CurrentYear + u'?';
+        if (opravdu->ShowModal() == 2)
+            return false;
+        // D. Generation, under a lock and in one transaction.
+        switch (opening::generate(q, st.CurrentIco, st.CurrentYear, &calc::completeGenerated)) {
+        case opening::Generation::Generated:
+            break;
+        case opening::Generation::Existing:
+            showStopMessage(this, QStringLiteral("Žádost firmy %1 pro rok %2 mezitím "
+                                                 "vytvořil jiný uživatel. Otevře se "
+                                                 "uložená žádost.")
+                                      .arg(st.CurrentIco, st.CurrentYear));
+            break;
+        case opening::Generation::NotInAddressBook:
+            showStopMessage(this, QStringLiteral("Firma s IČO „%1“ není v adresáři firem, větu "
+                                                 "žádosti pro rok %2 nelze vygenerovat.")
+                                      .arg(st.CurrentIco, st.CurrentYear));
+            return false;
+        case opening::Generation::ListedTwice:
+            showStopMessage(
+                this, QStringLiteral("Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, "
+                                     "větu žádosti pro rok %2 nelze vygenerovat. Správce musí "
+                                     "jeden z obou záznamů v adresáři odstranit.")
+                          .arg(st.CurrentIco, st.CurrentYear));
+            return false;
+        }
+    }
+
+    // E. Closing: the row is read again inside a new transaction.
+    {
+        const ColumnRouter::Hold quiet(&q);
+        q.close();
+        opening::runStatement(q, QStringLiteral("start transaction"));
+        opening::selectRow(q, st.CurrentIco, st.CurrentYear);
+    }
+    if (q.isEmpty()) {
+        // Deleted meanwhile by someone else: the window must not offer an
+        // empty row for editing.
+        q.close();
+        showStopMessage(this, QStringLiteral("Věta žádosti firmy %1 pro rok %2 byla mezitím "
+                                             "smazána.")
+                                  .arg(st.CurrentIco, st.CurrentYear));
+        return false;
+    }
+    st.FirstOpenPending = false;
+    return true;
 }
 
 void TForm1::rokyTabActive(int tabIndex) {

@@ -77,6 +77,17 @@ QAction *action(QWidget &w, const char *name) {
     return a;
 }
 
+// Clicks the question's button with this caption.
+void press(QMessageBox &box, const char *caption) {
+    for (QAbstractButton *b : box.buttons())
+        if (b->text() == QString::fromUtf8(caption)) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << caption;
+    box.reject();
+}
+
 Template smallTemplate() {
     Template t;
     Page p;
@@ -498,7 +509,7 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     options.openDir = others + u'/';
     options.templateDir = templates + u'/';
     auto w = open(options);
-    // An edit first: opening asks to save it; "Discard" drops it.
+    // An edit first: opening asks to save it; "neuložit" drops it.
     w->document().change(QStringLiteral("x"),
                          [](DesignState &s) { s.templ.pages[0].objects.clear(); });
     ASSERT_TRUE(w->document().isModified());
@@ -513,7 +524,7 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     };
     whenModal<QMessageBox>([&](QMessageBox &box) {
         whenModal<QFileDialog>(cancelIn);
-        box.button(QMessageBox::Discard)->click();
+        press(box, "neuložit");
     });
     action(*w, "actionOpen")->trigger();
     EXPECT_EQ(shownDir, QDir(others).absolutePath());
@@ -534,11 +545,11 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     EXPECT_EQ(report.templ().pages.size(), shipped.pages.size());
     EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("nová sestava")));
 
-    // "Storno" at the question keeps the edits and asks for no file.
+    // "zpět" at the question keeps the edits and asks for no file.
     w->document().change(QStringLiteral("x"),
                          [](DesignState &s) { s.templ.pages[0].objects.clear(); });
     shownDir.clear();
-    whenModal<QMessageBox>([](QMessageBox &box) { box.button(QMessageBox::Cancel)->click(); });
+    whenModal<QMessageBox>([](QMessageBox &box) { press(box, "zpět"); });
     action(*w, "actionOpen")->trigger();
     EXPECT_TRUE(shownDir.isEmpty());
     EXPECT_TRUE(w->document().isModified());
@@ -609,12 +620,7 @@ TEST_F(DesignerTest, ClosingAChangedTemplateAsksSaveDiscardOrBack) {
                 question = box.text();
                 for (QAbstractButton *b : box.buttons())
                     buttons << b->text();
-                for (QAbstractButton *b : box.buttons())
-                    if (b->text() == QString::fromUtf8(c.answer)) {
-                        b->click();
-                        return;
-                    }
-                box.reject();
+                press(box, c.answer);
             });
         }
         if (c.escape)

@@ -11,6 +11,7 @@
 #include "tests/exports/shippedreport.h"
 #include "tests/exports/xlsx_reader.h"
 #include "tests/printing/decimalcomma.h"
+#include "tests/support/clerkhome.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -249,12 +250,8 @@ TEST_F(XlsExportTest, ShippedReportCellsReadBack) {
 // program, and asks before replacing a file: "No" writes nothing, "Yes"
 // replaces it.
 TEST_F(XlsExportTest, DialogStartsInTheDocumentsFolderAndAsksBeforeReplacing) {
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString documents = home + QStringLiteral("/Documents");
-    QDir().mkpath(documents);
-    qputenv("HOME", home.toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
+    const test::ClerkHome home(dir.path());
+    const QString documents = home.documents();
     const QString path = documents + QStringLiteral("/vystup.xlsx");
     {
         QFile old(path);
@@ -290,9 +287,6 @@ TEST_F(XlsExportTest, DialogStartsInTheDocumentsFolderAndAsksBeforeReplacing) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll().startsWith("stary obsah"), !replace);
     }
-    qputenv("HOME", oldHome);
-    if (!oldConfig.isEmpty())
-        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(XlsExportTest, CancelledDialogWritesNothing) {

@@ -10,6 +10,7 @@
 #include "printing/waitcursor.h"
 #include "tests/designer/whenmodal.h"
 #include "tests/printing/previewcloser.h"
+#include "tests/support/clerkhome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,20 +223,27 @@ TEST_F(PrintCommandTest, YearThatIsNotANumber) {
 // program's own (a start from another directory); without either the
 // error names the program's file.
 TEST_F(PrintCommandTest, CaptionFileFromTheCurrentOrTheProgramDirectory) {
-    PreviewCloser closer;
     writeFile(programDir + QStringLiteral("texty.txt"), "1;Z programu;Vom Programm\r\n");
-    command.run(request);
+    {
+        PreviewCloser closer;
+        command.run(request);
+        EXPECT_EQ(closer.shown, 1);
+    }
     EXPECT_EQ(command.frxReport1().variable(QStringLiteral("txt_01")), QStringLiteral("'Název'"));
 
     QFile::remove(captionDir + QStringLiteral("/texty.txt"));
-    command.run(request);
+    {
+        PreviewCloser closer;
+        command.run(request);
+        EXPECT_EQ(closer.shown, 1);
+    }
     EXPECT_EQ(command.frxReport1().variable(QStringLiteral("txt_01")),
               QStringLiteral("'Z programu'"));
-    EXPECT_EQ(closer.shown, 2);
 
     QFile::remove(programDir + QStringLiteral("texty.txt"));
     st.PrintLanguage = QStringLiteral("cj");
     request.german = true;
+    PreviewCloser closer;
     try {
         command.run(request);
         ADD_FAILURE() << "no error";
@@ -246,7 +254,7 @@ TEST_F(PrintCommandTest, CaptionFileFromTheCurrentOrTheProgramDirectory) {
     }
     EXPECT_EQ(st.PrintLanguage, QStringLiteral("cj"));
     EXPECT_EQ(WaitCursor::count(), 0);
-    EXPECT_EQ(closer.shown, 2);
+    EXPECT_EQ(closer.shown, 0);
 }
 
 // A print without a usable template stops with a Czech message and
@@ -297,7 +305,7 @@ TEST_F(PrintCommandTest, MissingEmptyOrUnreadableTemplateStopsThePrint) {
     int designs = 0;
     command.setDesigner([&](Report &report, const DesignerSettings &, QWidget *) {
         ++designs;
-        EXPECT_TRUE(report.templ().isEmpty());
+        EXPECT_TRUE(report.templ().pages.empty());
         EXPECT_EQ(report.fileName(), path);
     });
     st.DesignRequested = true;
@@ -405,12 +413,8 @@ TEST_F(PrintCommandTest, OneCommandPerWindow) {
 // in the documents folder proposing ICO_rok.pdf; zadost.pdf stays the
 // print's.
 TEST_F(PrintCommandTest, PreviewPdfExportAsksForTheFileInTheDocumentsFolder) {
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString documents = home + QStringLiteral("/Documents");
-    QDir().mkpath(documents);
-    qputenv("HOME", home.toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
+    const test::ClerkHome home(dir.path());
+    const QString documents = home.documents();
     st.CurrentIco = QStringLiteral("46345701");
     QString startDir, proposed;
     QByteArray printed;
@@ -446,7 +450,4 @@ TEST_F(PrintCommandTest, PreviewPdfExportAsksForTheFileInTheDocumentsFolder) {
     EXPECT_TRUE(printed.startsWith("%PDF-"));
     EXPECT_EQ(readFile(pdfPath()), printed) << "zadost.pdf is what tisk wrote";
     EXPECT_FALSE(command.dopdf().AskFileName);
-    qputenv("HOME", oldHome);
-    if (!oldConfig.isEmpty())
-        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
