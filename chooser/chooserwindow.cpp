@@ -1,5 +1,7 @@
 #include "chooser/chooserwindow.h"
 
+#include "common/screenfit.h"
+
 #include "chooser/searchtext.h"
 #include "ui/guard.h"
 #include "ui/style.h"
@@ -32,6 +34,7 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     setObjectName(QStringLiteral("Vyber"));
     setWindowTitle(QStringLiteral("Varnok05 - výběr firmy"));
     resize(720, 480);
+    fitIntoScreen(this);
     // The main window's colours; its error boxes take them too.
     applyWindowLook(this);
 

@@ -28,6 +28,10 @@ constexpr Entry kCatalogue[] = {
     {Id::ListedTwice, "Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, větu žádosti pro rok "
                       "%2 nelze vygenerovat. Správce musí jeden z obou záznamů v adresáři "
                       "odstranit."},
+    {Id::DuplicateRows, "V databázi jsou pro firmu %1 a rok %2 %3 žádosti (id %4). Otevřena je "
+                        "žádost s id %5, ostatní program nezobrazí. Správce je musí sloučit do "
+                        "jedné."},
+    {Id::NothingOpen, "Žádost není otevřena – zvolte rok"},
     {Id::DeletedMeanwhile, "Věta žádosti firmy %1 pro rok %2 byla mezitím smazána."},
     {Id::NothingToSave, "Není otevřena žádná věta žádosti o kredit, není co uložit."},
     {Id::NothingToPrint, "Není otevřena žádná věta žádosti o kredit, není co tisknout."},

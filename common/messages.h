@@ -26,6 +26,8 @@ enum class Id {
     NotInAddressBook,
     ListedTwice,
     DeletedMeanwhile,
+    DuplicateRows,
+    NothingOpen,
     NothingToSave,
     NothingToPrint,
     NoGrantDate,

@@ -454,14 +454,25 @@ void ZQuery::open() {
     m_typed.assign(n, false);
     m_fresh.clear();
     if (m_hasRow)
-        m_raw = std::move(result.rows.front());
+        m_raw = result.rows.front();
     else
         m_raw.assign(n, QByteArray());
     m_rawKnown.assign(n, m_hasRow);
     m_theirs.clear();
     m_changedByOthers.clear();
+    m_resultRows = std::move(result.rows);
     setState(DataSetState::Browse);
     emit dataReset();
+}
+
+QStringList ZQuery::columnOfAllRows(const QString &name) const {
+    const auto it = m_byName.constFind(name.toLower());
+    if (it == m_byName.constEnd())
+        return {};
+    QStringList values;
+    for (const std::vector<QByteArray> &row : m_resultRows)
+        values << cp1250::decode(row.at(size_t(*it)));
+    return values;
 }
 
 void ZQuery::execSQL() {
@@ -484,6 +495,7 @@ void ZQuery::close() {
     m_rawKnown.clear();
     m_theirs.clear();
     m_changedByOthers.clear();
+    m_resultRows.clear();
     m_hasRow = false;
     setState(DataSetState::Inactive);
     emit dataReset();

@@ -205,6 +205,11 @@ public:
     Snapshot snapshot() const;
     void restore(const Snapshot &snapshot);
 
+    // The named column of every row the last select returned, in the
+    // server's order (the current row is the first); empty for an unknown
+    // column or no row.
+    QStringList columnOfAllRows(const QString &name) const;
+
     int fieldCount() const { return int(m_fields.size()); }
     ZField &field(int index) { return *m_fields.at(size_t(index)); }
     ZField *findField(const QString &name);
@@ -255,9 +260,10 @@ private:
     // the transaction holds that row's lock until it ends.
     std::vector<QByteArray> m_raw;
     std::vector<bool> m_rawKnown;
-    std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
-    std::vector<QByteArray> m_fresh;                  // read by lockRow()
-    std::vector<bool> m_changedByOthers;              // found by rebase()
+    std::vector<std::pair<int, QByteArray>> m_theirs;  // of the last conflict
+    std::vector<QByteArray> m_fresh;                   // read by lockRow()
+    std::vector<bool> m_changedByOthers;               // found by rebase()
+    std::vector<std::vector<QByteArray>> m_resultRows; // every row of the select
     quint64 m_resultId = 0;
 };
 

@@ -231,6 +231,24 @@ done
 [ "$(mode "$BIN/pdf")" = "root:varnok05 2775" ] || fail "pdf/ is $(mode "$BIN/pdf")"
 [ "$(mode "$DESTROOT$PREFIX/varnok05.ini")" = "root:varnok05 640" ] || fail "varnok05.ini is $(mode "$DESTROOT$PREFIX/varnok05.ini")"
 
+# "dpkg-reconfigure varnok05" (postinst configure) restores a deleted
+# template and an emptied caption file as shipped, and leaves an office's
+# edited file alone.
+for f in zadost.fr3 texty.txt; do
+  cmp -s "$DESTROOT$PREFIX/share/puvodni/$f" "$ROOT/resources/$f" || fail "no pristine $f under $PREFIX/share/puvodni"
+done
+rm -f "$BIN/zadost.fr3"
+: >"$BIN/texty.txt"
+DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst restoring"
+for f in zadost.fr3 texty.txt; do
+  cmp -s "$BIN/$f" "$ROOT/resources/$f" || fail "postinst did not restore $f"
+  [ "$(mode "$BIN/$f")" = "root:varnok05 664" ] || fail "restored $f is $(mode "$BIN/$f")"
+done
+printf '1;Vlastní;Eigene\r\n' | cat - "$ROOT/resources/texty.txt" >"$BIN/texty.txt"
+DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst again"
+head -c 8 "$BIN/texty.txt" | grep -q '^1;Vlastn' || fail "postinst replaced the office's texty.txt"
+cp "$ROOT/resources/texty.txt" "$BIN/texty.txt"
+
 for u in "${CLERKS[@]}" "$STRANGER"; do
   userdel "$u" 2>/dev/null || true
   home=$WORK/home/$u

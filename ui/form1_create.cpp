@@ -39,7 +39,13 @@ TForm1::TForm1(const QStringList &args, const QString &programDir, QWidget *pare
     m_hotKey = new GlobalHotKey(this);
     buildLayout();
     wireHandlers();
-    guarded([this] { FormCreate(); });
+    // Whatever stopped the start-up handler (mostly the connection) has
+    // been shown once; the show handler does not try again by itself.
+    m_notConnected = true;
+    guarded([this] {
+        FormCreate();
+        m_notConnected = false;
+    });
 }
 
 TForm1::~TForm1() {
@@ -84,6 +90,10 @@ void TForm1::FormCreate() {
     } catch (const Error &e) {
         showErrorBox(e.message());
     }
+    connectToServer();
+}
+
+void TForm1::connectToServer() {
     readConnectionSettings(configurationFile(), *ZConnection1);
     ZQuery1->sql().clear();
     ZQuery1->sql() << QStringLiteral("set names cp1250");
