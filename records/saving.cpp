@@ -1,6 +1,7 @@
 #include "records/saving.h"
 
 #include "common/error.h"
+#include "records/history.h"
 #include "records/query.h"
 
 #include <map>
@@ -99,6 +100,14 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
     }
 }
 
+// The amount goes in as the server reads numbers, whatever the decimal
+// separator of the window.
+QString orderDataAmount(const ZField &zadost) {
+    return zadost.kind() == ZField::Kind::Integer
+               ? QString::number(qint64(zadost.value().toLongLong()))
+               : QString::number(zadost.asFloat(), 'g', 15);
+}
+
 } // namespace
 
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico) {
@@ -106,12 +115,7 @@ QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &
         throw Error(
             QStringLiteral("Není vyplněna požadovaná částka kreditu, do objednávek nebylo nic "
                            "uloženo."));
-    // The amount goes in as the server reads numbers, whatever the
-    // decimal separator of the window.
-    const QString amount = zadost.kind() == ZField::Kind::Integer
-                               ? QString::number(qint64(zadost.value().toLongLong()))
-                               : QString::number(zadost.asFloat(), 'g', 15);
-    return QStringLiteral("update adresarbor set kreditnavi = ") + amount +
+    return QStringLiteral("update adresarbor set kreditnavi = ") + orderDataAmount(zadost) +
            QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
@@ -139,6 +143,7 @@ void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recomput
                 mergeUnderLock(q, ask, recompute, answers);
             }
         }
+        history::recordSave(q);
         run(q, QStringLiteral("commit"));
     } catch (...) {
         abandonTransaction(q);
@@ -167,8 +172,10 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
             throw Error(QStringLiteral("Věta žádosti byla mezitím v databázi smazána (jiným "
                                        "uživatelem nebo programem); do objednávek nebylo nic "
                                        "uloženo."));
-        const QString statement =
-            orderDataStatement(c, saved.fieldByName(QStringLiteral("zadost")), ico);
+        const ZField &zadost = saved.fieldByName(QStringLiteral("zadost"));
+        const QString statement = orderDataStatement(c, zadost, ico);
+        // The entry reads the old amount under the lock the update takes.
+        history::recordOrderData(q, ico, orderDataAmount(zadost));
         ZQuery second(&c);
         second.sql() << statement;
         second.execSQL();
