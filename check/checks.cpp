@@ -4,6 +4,7 @@
 #include "common/codepage.h"
 #include "common/error.h"
 #include "records/connection.h"
+#include "records/history.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,7 @@ public:
             for (const QString &t : kTables)
                 table(t);
             rights();
+            changeHistory();
             indexes();
             binaryLog();
         } else {
@@ -333,6 +335,24 @@ private:
                QStringLiteral("create temporary table _zadost_kredit_kontrola select id, ico, "
                               "rok from zadost_kredit limit 0"),
                QStringLiteral("drop temporary table if exists _zadost_kredit_kontrola")});
+    }
+
+    // The change history: a database without it works, but keeps no
+    // record of who changed what.
+    void changeHistory() {
+        if (!history::kept(m_connection)) {
+            m_report.fail(QStringLiteral("Historie změn: tato databáze historii změn nevede. ") +
+                          history::noHistoryAdvice());
+            return;
+        }
+        const QString db = u'`' + m_connection.Database + u'`';
+        right(QStringLiteral("SELECT a INSERT na zadost_kredit_historie (historie změn)"),
+              QStringLiteral("GRANT SELECT, INSERT ON %1.zadost_kredit_historie TO ").arg(db) +
+                  account(),
+              {QStringLiteral("select * from zadost_kredit_historie limit 0"),
+               QStringLiteral("insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, "
+                              "druh, sloupec) select id, now(3), '', '', '', '' from "
+                              "zadost_kredit where 1 = 0")});
     }
 
     void indexes() {

@@ -75,6 +75,14 @@ QString systemMachine() {
 
 } // namespace
 
+QString noHistoryAdvice() {
+    return QStringLiteral(
+        "Historii změn založí správce databáze: spustí v databázi programu "
+        "/opt/varnok05/sql/upgrade.sql (vytvoří tabulku zadost_kredit_historie) a znovu "
+        "/opt/varnok05/sql/account.sql (účet programu smí do historie zapisovat a číst ji, nic "
+        "víc), např.\n  sudo mariadb varnok_ram < /opt/varnok05/sql/upgrade.sql");
+}
+
 QString account() {
     static const QString name = systemAccount().left(64);
     return name;

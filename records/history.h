@@ -24,6 +24,10 @@ extern const QString kTable;
 bool kept(ZConnection &c);
 void probe(ZConnection &c);
 
+// What the administrator runs to start a history in a database without
+// one (the history window and the administrator's check say it alike).
+QString noHistoryAdvice();
+
 // Who makes the changes: the operating system's account and the machine's
 // name, from the system itself.
 QString account();

@@ -19,17 +19,17 @@ QString modulePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/" VARNOK_PRINT_MODULE);
 }
 
-PrintButtonEntry loadModule() {
+} // namespace
+
+void (*printModuleSymbol(const char *name))() {
     // Never unloaded: the window keeps objects made by its code.
     QLibrary module(modulePath());
     module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    auto entry = reinterpret_cast<PrintButtonEntry>(module.resolve(kPrintButtonEntry));
+    const QFunctionPointer entry = module.resolve(name);
     if (!entry)
         throw Error(QStringLiteral("Tiskový modul nelze načíst: %1").arg(module.errorString()));
     return entry;
 }
-
-} // namespace
 
 void setPrintButton(PrintButtonEntry entry) {
     g_entry = entry;
@@ -37,7 +37,7 @@ void setPrintButton(PrintButtonEntry entry) {
 
 void printButton(TForm1 &form) {
     if (!g_entry)
-        g_entry = loadModule();
+        g_entry = reinterpret_cast<PrintButtonEntry>(printModuleSymbol(kPrintButtonEntry));
     g_entry(form);
 }
 
