@@ -884,8 +884,8 @@ void ZQuery::notePosted(int index) {
     p.index = index;
     p.typed = m_typed[i];
     if (m_state == DataSetState::Edit) {
-        p.beforeValue = m_original[i];
         p.before = m_rawKnown[i] ? m_raw[i] : serverText(m_original[i], m_fields[i]->kind());
+        p.beforeValue = m_rawKnown[i] ? fromServer(m_raw[i], m_fields[i]->kind()) : m_original[i];
     }
     m_posted.push_back(std::move(p));
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 
@@ -30,9 +31,18 @@ QString HistoryAccess::columnOf(const QWidget *widget) {
 }
 
 bool HistoryAccess::eventFilter(QObject *watched, QEvent *event) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        // A field that takes Ctrl+H for itself never lets the window's
+        // shortcut see it: the key is taken here first.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+            return false;
+        m_show(columnOf(widget));
+        return true;
+    }
     if (event->type() != QEvent::ContextMenu)
         return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
     const QString column = columnOf(widget);
     if (column.isEmpty())
         return false;

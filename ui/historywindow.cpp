@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <set>
@@ -124,8 +123,8 @@ HistoryWindow::HistoryWindow(ZConnection &c, qlonglong applicationId, Naming nam
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(copy, &QPushButton::clicked, this, [this] { copySelection(); });
-    connect(new QShortcut(QKeySequence::Copy, m_table), &QShortcut::activated, this,
-            [this] { copySelection(); });
+    // Ctrl+C copies whole rows with the header, not the list's current cell.
+    m_table->installEventFilter(this);
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export historie žádosti"), QStringLiteral("historie.xlsx"),
@@ -177,6 +176,18 @@ HistoryWindow::HistoryWindow(ZConnection &c, qlonglong applicationId, Naming nam
     connect(m_computed, &QCheckBox::toggled, this, [this] { fill(); });
     fill();
     resize(980, 560);
+}
+
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_table &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        if (event->type() == QEvent::KeyPress)
+            copySelection();
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString HistoryWindow::person(const history::Entry &e) const {

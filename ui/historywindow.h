@@ -52,6 +52,9 @@ public:
     // The text of a database without the history.
     static QString noHistoryText();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fill();
     QString person(const history::Entry &e) const;

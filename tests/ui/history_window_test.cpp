@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +145,11 @@ TEST_F(HistoryWindowTest, NamesFieldsAsOnScreenFiltersCopiesAndExports) {
         EXPECT_TRUE(copied.contains(QStringLiteral("\t%1\t77\t80\t").arg(zavazky)))
             << copied.toStdString();
         EXPECT_EQ(copied.count(u'\n'), 2);
+        // Ctrl+C in the list copies the same.
+        QApplication::clipboard()->clear();
+        w.table()->setFocus();
+        QTest::keyClick(w.table(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), copied);
 
         // Export with the program's spreadsheet export.
         w.exportTo(dir.filePath(QStringLiteral("historie.xlsx")));
