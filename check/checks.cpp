@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "printing/templatexml.h"
 #include "records/connection.h"
+#include "records/history.h"
 #include "texts/textfile.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ public:
                 table(t);
             companies();
             rights();
+            changeHistory();
             indexes();
             binaryLog();
         } else {
@@ -359,6 +361,24 @@ private:
                QStringLiteral("create temporary table _zadost_kredit_kontrola select id, ico, "
                               "rok from zadost_kredit limit 0"),
                QStringLiteral("drop temporary table if exists _zadost_kredit_kontrola")});
+    }
+
+    // The change history: a database without it works, but keeps no
+    // record of who changed what.
+    void changeHistory() {
+        if (!history::kept(m_connection)) {
+            m_report.fail(QStringLiteral("Historie změn: tato databáze historii změn nevede. ") +
+                          history::noHistoryAdvice());
+            return;
+        }
+        const QString db = u'`' + m_connection.Database + u'`';
+        right(QStringLiteral("SELECT a INSERT na zadost_kredit_historie (historie změn)"),
+              QStringLiteral("GRANT SELECT, INSERT ON %1.zadost_kredit_historie TO ").arg(db) +
+                  account(),
+              {QStringLiteral("select * from zadost_kredit_historie limit 0"),
+               QStringLiteral("insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, "
+                              "druh, sloupec) select id, now(3), '', '', '', '' from "
+                              "zadost_kredit where 1 = 0")});
     }
 
     void indexes() {

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/messages.h"
+#include "records/history.h"
 #include "records/query.h"
 
 namespace varnok::opening {
@@ -141,7 +142,7 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
 
     const bool inTransaction = !c.refusesTemporaryTablesInTransactions();
     const std::vector<GenerationStep> plan =
-        generationPlan(generation(c, ico, year), inTransaction, bool(complete));
+        generationPlan(generation(c, ico, year), inTransaction, complete || history::kept(c));
     Inserted rows;
     try {
         for (const GenerationStep &step : plan) {
@@ -151,8 +152,9 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                 // once its figures agree with its inputs.
                 selectRow(q, ico, year);
                 try {
-                    if (!q.isEmpty())
+                    if (!q.isEmpty() && complete)
                         complete(q);
+                    history::recordGeneration(q);
                 } catch (const SqlError &) {
                     throw;
                 } catch (const Error &e) {

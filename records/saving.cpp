@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/messages.h"
+#include "records/history.h"
 #include "records/query.h"
 
 #include <map>
@@ -99,17 +100,20 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
     }
 }
 
+// The amount goes in as the server reads numbers, whatever the decimal
+// separator of the window.
+QString orderDataAmount(const ZField &zadost) {
+    return zadost.kind() == ZField::Kind::Integer
+               ? QString::number(qint64(zadost.value().toLongLong()))
+               : QString::number(zadost.asFloat(), 'g', 15);
+}
+
 } // namespace
 
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico) {
     if (zadost.isNull())
         throw Error(msg::text(msg::Id::NoRequestedAmount));
-    // The amount goes in as the server reads numbers, whatever the
-    // decimal separator of the window.
-    const QString amount = zadost.kind() == ZField::Kind::Integer
-                               ? QString::number(qint64(zadost.value().toLongLong()))
-                               : QString::number(zadost.asFloat(), 'g', 15);
-    return QStringLiteral("update adresarbor set kreditnavi = ") + amount +
+    return QStringLiteral("update adresarbor set kreditnavi = ") + orderDataAmount(zadost) +
            QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
@@ -134,6 +138,7 @@ void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recomput
                 mergeUnderLock(q, ask, recompute, answers);
             }
         }
+        history::recordSave(q);
         run(q, QStringLiteral("commit"));
     } catch (...) {
         abandonTransaction(q);
@@ -160,8 +165,10 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
         saved.open();
         if (saved.isEmpty())
             throw Error(msg::text(msg::Id::OrderDataRowDeleted));
-        const QString statement =
-            orderDataStatement(c, saved.fieldByName(QStringLiteral("zadost")), ico);
+        const ZField &zadost = saved.fieldByName(QStringLiteral("zadost"));
+        const QString statement = orderDataStatement(c, zadost, ico);
+        // The entry reads the old amount under the lock the update takes.
+        history::recordOrderData(q, ico, orderDataAmount(zadost));
         ZQuery second(&c);
         second.sql() << statement;
         second.execSQL();

@@ -84,6 +84,9 @@ public:
     void suiDBEdit166Exit(TDBEdit *sender);
     void suiDBEdit151DblClick(TDBEdit *sender);
     void tdGlobalHotKeys1HotKeys0Execute();
+    // Ctrl+H or "Historie pole…": the open application's changes, those
+    // of one column when one is given (form1_history.cpp).
+    void historieZadosti(const QString &column);
 
     // Own routines.
     bool otevri_vetu();
@@ -118,6 +121,7 @@ private:
     // The year tabs named by the configuration, the title beside them.
     void setYearTabs(const QStringList &years);
     void wireHandlers();
+    void wireHistory();
 
     QStringList m_args;
     QString m_programDir;

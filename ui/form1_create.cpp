@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "app/yeartabs.h"
 #include "common/error.h"
+#include "records/history.h"
 #include "ui/guard.h"
 #include "ui/serverwait.h"
 
@@ -99,6 +100,9 @@ void TForm1::connectToServer() {
     ZQuery1->sql() << QStringLiteral("set names cp1250");
     ZQuery1->execSQL();
     ZQuery1->sql().clear();
+    // Asked once here, so that no save or generation asks in the middle
+    // of its statements.
+    history::probe(*ZConnection1);
 }
 
 void TForm1::suiButton1Click() {

@@ -463,6 +463,7 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::wireHandlers() {
+    wireHistory();
     const QHash<QString, TDBEdit *> edits = byName<TDBEdit>(this);
     for (const pages::Field *f : pages::allFields()) {
         TDBEdit *edit = edits.value(f->name);

@@ -10,7 +10,9 @@
 --      and year. Added only when no company has two applications of one
 --      year; otherwise a plain index on (ico, rok), which the opening reads
 --      by, and the list of those applications (merge them by hand, then run
---      this file again: the unique key then replaces that plain index).
+--      this file again: the unique key then replaces that plain index);
+--   4. the table zadost_kredit_historie, the change history that the
+--      program writes with every change it makes (created when missing).
 --
 -- Every step looks first and does nothing when it is done already, so the
 -- file can be run any number of times. No row is changed. Run it as an
@@ -97,3 +99,26 @@ DEALLOCATE PREPARE upg_stmt;
 -- The applications entered more than once, with their ids (empty when
 -- there are none or the unique key is in place).
 SELECT ico, rok, COUNT(*) AS pocet, GROUP_CONCAT(id ORDER BY id) AS id FROM zadost_kredit WHERE @upg_unique = 0 AND @upg_duplicates > 0 GROUP BY ico, rok HAVING COUNT(*) > 1 ORDER BY ico, rok;
+
+-- 4. The change history (written by scripts/gen_schema.py).
+-- Created when missing; an existing history stays as it is.
+SET @upg_missing = (SELECT COUNT(*) = 0 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zadost_kredit_historie');
+-- The change history of the applications.
+CREATE TABLE IF NOT EXISTS zadost_kredit_historie (
+  id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
+  zadost_id INT NOT NULL,
+  ico VARCHAR(20) DEFAULT NULL,
+  rok INT DEFAULT NULL,
+  kdy DATETIME(3) NOT NULL,
+  ucet VARCHAR(64) NOT NULL,
+  pocitac VARCHAR(64) NOT NULL,
+  druh VARCHAR(12) NOT NULL,
+  sloupec VARCHAR(64) NOT NULL,
+  stara TEXT DEFAULT NULL,
+  nova TEXT DEFAULT NULL,
+  vypocet TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (id),
+  KEY zadost_kredit_historie_zadost (zadost_id, id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
+SELECT IF(@upg_missing, 'zadost_kredit_historie: vytvořena (historie změn)', 'zadost_kredit_historie: beze změny') AS `upgrade`;
+-- End of step 4.

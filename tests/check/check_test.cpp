@@ -133,6 +133,7 @@ TEST_F(CheckTest, AServerSetUpByTheGuidePassesEveryLine) {
         QStringLiteral("✓ Právo DELETE na zadost_kredit"),
         QStringLiteral("✓ Právo UPDATE na sloupci kreditnavi"),
         QStringLiteral("✓ Právo CREATE TEMPORARY TABLES"),
+        QStringLiteral("✓ Právo SELECT a INSERT na zadost_kredit_historie (historie změn)"),
         QStringLiteral("✓ Index zadost_kredit (rok)"),
         QStringLiteral("✓ Index zadost_kredit (ico, rok)"),
         QStringLiteral("✓ Jedinečný klíč zadost_kredit (ico, rok)"),
@@ -153,6 +154,8 @@ TEST_F(CheckTest, ADeficientServerGetsItsCrossesAndAFailingStatus) {
     auto db = guidedDatabase();
     db->exec(QStringLiteral("alter table adresar engine = MyISAM"));
     db->exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+    // An older database without the change history.
+    db->exec(QStringLiteral("drop table zadost_kredit_historie"));
     const ClientRun revoked =
         rootClient(db->name(), {},
                    QStringLiteral("revoke create temporary tables on `%1`.* from '%2'@'%3';")
@@ -171,6 +174,9 @@ TEST_F(CheckTest, ADeficientServerGetsItsCrossesAndAFailingStatus) {
         QStringLiteral("✗ Tabulka adresar: úložiště MyISAM místo InnoDB"),
         QStringLiteral("✗ Právo CREATE TEMPORARY TABLES (generování žádosti) chybí"),
         QStringLiteral("✗ Binární log ve formátu STATEMENT"),
+        QStringLiteral("✗ Historie změn: tato databáze historii změn nevede. Historii změn "
+                       "založí správce databáze: spustí v databázi programu "
+                       "/opt/varnok05/sql/upgrade.sql"),
     };
     for (const QString &line : crosses)
         EXPECT_TRUE(r.has(line)) << line.toStdString() << "\n" << r.dump();
