@@ -477,6 +477,8 @@ void ZConnection::raise(const QString &sql) {
     if (isConnectionLoss(code) || (code == 1047 && m_cluster))
         lost(text, code);
     followServerTransaction(sql, code);
+    if (code == 1213 && m_cluster)
+        ++m_certificationConflicts;
     switch (code) {
     case 1317: // ER_QUERY_INTERRUPTED: only the statement was undone
         // A select may report it only with its rows, after its header.

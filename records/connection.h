@@ -123,6 +123,8 @@ public:
     // the commits the cluster has acknowledged (wsrep_sync_wait), and a
     // certification conflict (1213) of a save is repeated once.
     bool onCluster() const { return m_cluster; }
+    // Certification conflicts this connection has met (on a cluster).
+    int certificationConflicts() const { return m_certificationConflicts; }
     void disconnect(); // never throws
 
     // Runs one statement. A select's rows are returned; any other
@@ -248,6 +250,7 @@ private:
     bool m_userEnded = false; // the user ended the last statement's wait
     bool m_gtidConsistency = false;
     bool m_cluster = false;
+    int m_certificationConflicts = 0;
     ServerAddress m_server;
     size_t m_serverIndex = 0;
     // Who the session is on, taken at set-up: the cancel of a wait kills

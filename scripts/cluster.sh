@@ -249,7 +249,7 @@ write_env() {
   for n in "${NODES[@]}"; do hosts+=("127.0.0.1:$(port_of "$n" 1)"); done
   {
     echo "# Connection settings of the cluster in this directory (scripts/cluster.sh)."
-    printf 'VARNOK05_CLUSTER_HOSTS=%q\n' "$(IFS=,; echo "${hosts[*]}")"
+    printf 'VARNOK05_CLUSTER_HOSTS=%s\n' "$(IFS=,; echo "${hosts[*]}")"
     for n in "${NODES[@]}"; do
       printf 'VARNOK05_CLUSTER_PORT%s=%q\n' "$n" "$(port_of "$n" 1)"
       printf 'VARNOK05_CLUSTER_SOCKET%s=%q\n' "$n" "$(socket_of "$n")"
