@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/messages.h"
 #include "records/connection.h"
+#include "records/hostlist.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,17 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
         throw Error(c.SettingsError);
     }
     c.Database = ini.readString(section, QStringLiteral("Database"), c.Database);
+    // IP= may list several servers; one that cannot be read stops every
+    // connect with the same message rather than reaching half the list.
+    try {
+        serverAddresses(c.HostName, c.Port);
+    } catch (const Error &e) {
+        c.SettingsError = QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné. "
+                                         "%2\nProgram se k databázi nepřipojí, dokud správce "
+                                         "soubor neopraví.")
+                              .arg(QDir::toNativeSeparators(QDir::cleanPath(iniPath)), e.message());
+        throw Error(c.SettingsError);
+    }
 }
 
 } // namespace varnok

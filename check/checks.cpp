@@ -7,6 +7,7 @@
 #include "printing/templatexml.h"
 #include "records/connection.h"
 #include "records/history.h"
+#include "records/hostlist.h"
 #include "texts/textfile.h"
 
 #include <QDir>
@@ -63,6 +64,8 @@ public:
 
     void run() {
         if (readConfiguration() && connect()) {
+            nodes();
+            m_cluster = clusterNode();
             version();
             characterSet();
             sqlMode();
@@ -72,6 +75,8 @@ public:
             rights();
             changeHistory();
             indexes();
+            if (m_cluster)
+                cluster();
             binaryLog();
         } else {
             m_report.fail(QStringLiteral("Databáze: ostatní kontroly serveru nelze provést "
@@ -89,10 +94,173 @@ private:
         const qsizetype at = user.lastIndexOf(u'@');
         return QStringLiteral("'%1'@'%2'").arg(user.left(at), user.mid(at + 1));
     }
+    // The server the program reaches: the one connected to, or before
+    // that the servers of IP= in the order they are tried.
     QString server() const {
-        return QStringLiteral("%1:%2")
-            .arg(m_connection.HostName)
-            .arg(m_connection.Port == 0 ? 3306 : m_connection.Port);
+        if (m_connection.connected())
+            return m_connection.server().text();
+        QStringList texts;
+        for (const ServerAddress &a : addresses())
+            texts << a.text();
+        return texts.join(QStringLiteral(", "));
+    }
+    std::vector<ServerAddress> addresses() const {
+        try {
+            return serverAddresses(m_connection.HostName, m_connection.Port);
+        } catch (const Error &) {
+            return {};
+        }
+    }
+
+    // Each server of a list, in the order the program tries them: whether
+    // it answers and, for a cluster node, whether it takes statements.
+    void nodes() {
+        const std::vector<ServerAddress> list = addresses();
+        if (list.size() < 2)
+            return;
+        int order = 0;
+        for (const ServerAddress &a : list) {
+            ++order;
+            ZConnection node;
+            node.AdaptSession = false;
+            node.HostName = a.host;
+            node.Port = int(a.port);
+            node.User = m_connection.User;
+            node.Password = m_connection.Password;
+            node.Database = m_connection.Database;
+            node.TimeoutSeconds = 5;
+            const QString name =
+                QStringLiteral("Server %1 ze seznamu IP (%2)").arg(order).arg(a.text());
+            try {
+                node.run(QStringLiteral("set names cp1250"));
+            } catch (const Error &e) {
+                m_report.fail(QStringLiteral("%1: neodpovídá (%2). Program ho při připojení "
+                                             "přeskočí a použije další server ze seznamu. Co "
+                                             "dělat: server (uzel) spusťte, nebo ho ze seznamu "
+                                             "IP ve varnok05.ini odeberte.")
+                                  .arg(name, e.message()));
+                continue;
+            }
+            const NodeState st = nodeState(node);
+            if (!st.cluster)
+                m_report.pass(QStringLiteral("%1: odpovídá (samostatný server, ne uzel "
+                                             "clusteru)")
+                                  .arg(name));
+            else if (st.usable())
+                m_report.pass(QStringLiteral("%1: odpovídá, uzel clusteru %2, stav %3, "
+                                             "připraven")
+                                  .arg(name, st.status, st.state));
+            else
+                m_report.fail(QStringLiteral("%1: odpovídá, ale uzel není připraven přijímat "
+                                             "příkazy (komponenta %2, stav %3, wsrep_ready %4); "
+                                             "program ho přeskočí. Co dělat: zkontrolujte, zda "
+                                             "uzel vidí ostatní uzly clusteru (síť, porty 4567, "
+                                             "4568, 4444) a jeho log.")
+                                  .arg(name, st.status, st.state, st.ready));
+        }
+    }
+
+    struct NodeState {
+        bool cluster = false;
+        QString size, status, state, ready;
+        bool usable() const {
+            return status == QLatin1String("Primary") && ready == QLatin1String("ON") &&
+                   state == QLatin1String("Synced");
+        }
+    };
+
+    // wsrep_on and the node's status; a server without Galera says so by
+    // not knowing the variable.
+    static NodeState nodeState(ZConnection &c) {
+        NodeState st;
+        ResultSet r;
+        try {
+            r = c.run(QStringLiteral(
+                "select @@global.wsrep_on, (select variable_value from "
+                "information_schema.global_status where variable_name = 'wsrep_cluster_size'), "
+                "(select variable_value from information_schema.global_status where "
+                "variable_name = 'wsrep_cluster_status'), (select variable_value from "
+                "information_schema.global_status where variable_name = "
+                "'wsrep_local_state_comment'), (select variable_value from "
+                "information_schema.global_status where variable_name = 'wsrep_ready')"));
+        } catch (const SqlError &e) {
+            if (e.code() != 1193)
+                throw;
+            return st;
+        }
+        if (r.rows.empty() || r.rows.front().size() < 5)
+            return st;
+        const auto &row = r.rows.front();
+        const QString on = text(row.at(0)).toUpper();
+        st.cluster = on == QLatin1String("1") || on == QLatin1String("ON");
+        st.size = text(row.at(1));
+        st.status = text(row.at(2));
+        st.state = text(row.at(3));
+        st.ready = text(row.at(4));
+        return st;
+    }
+
+    bool clusterNode() {
+        m_node = nodeState(m_connection);
+        return m_node.cluster;
+    }
+
+    // What a Galera cluster needs beyond one server: a working primary
+    // component of at least three nodes, InnoDB and a primary key on every
+    // table (Galera replicates nothing else reliably), and the unique key
+    // that keeps two nodes from generating the same application twice.
+    void cluster() {
+        const int size = m_node.size.toInt();
+        if (m_node.usable() && size >= 3)
+            m_report.pass(QStringLiteral("Cluster Galera: %1 uzly, komponenta %2, uzel %3 je "
+                                         "%4 a připraven")
+                              .arg(m_node.size, m_node.status, server(), m_node.state));
+        else if (m_node.usable())
+            m_report.fail(QStringLiteral("Cluster Galera: jen %1 uzly (uzel %2 je %3 a "
+                                         "připraven). Při výpadku jednoho uzlu ztratí zbytek "
+                                         "většinu a přestane přijímat příkazy. Co dělat: "
+                                         "spusťte chybějící uzly; cluster má mít aspoň tři.")
+                              .arg(m_node.size, server(), m_node.state));
+        else
+            m_report.fail(
+                QStringLiteral("Cluster Galera: uzel %1 není připraven (komponenta "
+                               "%2, stav %3, wsrep_ready %4, uzlů %5). Co dělat: "
+                               "zkontrolujte log uzlu a spojení mezi uzly.")
+                    .arg(server(), m_node.status, m_node.state, m_node.ready, m_node.size));
+        QStringList notInnoDb, noPrimaryKey;
+        for (const QString &t : kTables) {
+            const ResultSet r = m_connection.run(
+                QStringLiteral("select t.engine, t.table_type, (select count(*) from "
+                               "information_schema.table_constraints c where c.table_schema = "
+                               "t.table_schema and c.table_name = t.table_name and "
+                               "c.constraint_type = 'PRIMARY KEY') from information_schema.tables "
+                               "t where t.table_schema = database() and t.table_name = ") +
+                literal(m_connection, t));
+            if (r.rows.empty())
+                continue; // reported as missing above
+            const auto &row = r.rows.front();
+            if (text(row.at(1)) == QLatin1String("VIEW"))
+                continue;
+            if (text(row.at(0)).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+                notInnoDb << QStringLiteral("%1 (%2)").arg(t, text(row.at(0)));
+            if (text(row.at(2)).toInt() == 0)
+                noPrimaryKey << t;
+        }
+        if (notInnoDb.isEmpty())
+            m_report.pass(QStringLiteral("Cluster: všechny tabulky programu jsou InnoDB"));
+        else
+            m_report.fail(QStringLiteral("Cluster: tabulky %1 nejsou InnoDB, cluster je mezi "
+                                         "uzly nepřenáší. Co dělat: %2.")
+                              .arg(notInnoDb.join(QStringLiteral(", ")), kUpgradeSql));
+        if (noPrimaryKey.isEmpty())
+            m_report.pass(QStringLiteral("Cluster: všechny tabulky programu mají primární klíč"));
+        else
+            m_report.fail(QStringLiteral("Cluster: tabulky %1 nemají primární klíč; cluster "
+                                         "bez něj změny řádků nepřenáší spolehlivě. Co dělat: "
+                                         "přidejte primární klíč (ALTER TABLE ... ADD PRIMARY "
+                                         "KEY), u adresarbor a adresar na sloupec ico, je-li "
+                                         "jedinečný.")
+                              .arg(noPrimaryKey.join(QStringLiteral(", "))));
     }
 
     bool readConfiguration() {
@@ -417,14 +585,17 @@ private:
         line(lookup, QStringLiteral("Index zadost_kredit (ico, rok)"),
              QStringLiteral("otevření žádosti hledá firmu a rok"));
         const QString uniqueKey = QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)");
-        const QString why = QStringLiteral("dva referenti mohou současně vygenerovat tutéž "
-                                           "žádost dvakrát (upgrade.sql vypíše žádosti zadané "
-                                           "dvakrát, které je třeba nejdřív sloučit)");
-        if (!unique && !cluster())
-            m_report.advise(QStringLiteral("%1 chybí: doporučuje se, %2. Co dělat: %3.")
-                                .arg(uniqueKey, why, kUpgradeSql));
+        if (!unique && !m_cluster)
+            m_report.advise(QStringLiteral("%1 chybí: doporučuje se, dva referenti mohou "
+                                           "současně vygenerovat tutéž žádost dvakrát "
+                                           "(upgrade.sql vypíše žádosti zadané dvakrát, které je "
+                                           "třeba nejdřív sloučit). Co dělat: %2.")
+                                .arg(uniqueKey, kUpgradeSql));
         else
-            line(unique, uniqueKey, why);
+            line(unique, uniqueKey,
+                 QStringLiteral("na clusteru je povinný: zámek generování platí jen na jednom "
+                                "uzlu, program proto bez klíče nové žádosti negeneruje (upgrade.sql "
+                                "vypíše žádosti zadané dvakrát, které je třeba nejdřív sloučit)"));
     }
 
     void binaryLog() {
@@ -456,17 +627,6 @@ private:
         } catch (const SqlError &e) {
             if (e.code() != 1193)
                 throw;
-        }
-    }
-
-    // A Galera cluster: the generation's named lock holds on one node only.
-    bool cluster() {
-        try {
-            return scalar(m_connection, QStringLiteral("select @@wsrep_on")) == QLatin1String("1");
-        } catch (const SqlError &e) {
-            if (e.code() != 1193) // no wsrep in this server
-                throw;
-            return false;
         }
     }
 
@@ -625,6 +785,8 @@ private:
     QString m_programDir, m_programName;
     bool m_utf8Configuration = false;
     ZConnection m_connection;
+    bool m_cluster = false;
+    NodeState m_node;
 };
 
 } // namespace

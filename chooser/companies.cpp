@@ -37,7 +37,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         Company c;
         c.ico = text(row.at(0));
         c.name = text(row.at(1));
-        c.town = text(row.at(2));
+        c.posta = text(row.at(2));
         c.icoKey = searchKey(c.ico);
         c.nameKey = searchKey(c.name);
         byIco.insert(c.ico, list.size());

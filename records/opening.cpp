@@ -128,10 +128,36 @@ bool undoGeneration(ZQuery &q, const Inserted &rows, bool inTransaction) {
 
 const QString kNotTransactional = msg::text(msg::Id::GenerationNotTransactional);
 
+const QString kNoUniqueKeyOnCluster = QStringLiteral(
+    "Databáze běží na clusteru (Galera) a tabulka zadost_kredit nemá jedinečný klíč "
+    "(ico, rok). Zámek generování platí jen na jednom uzlu, takže bez tohoto klíče by dva "
+    "referenti připojení k různým uzlům mohli vytvořit žádost téhož roku dvakrát; věta proto "
+    "nebyla vytvořena.\n\nSprávce musí v databázi programu spustit upgrade.sql (mariadb "
+    "varnok_ram < /opt/varnok05/sql/upgrade.sql), který klíč přidá; vypíše-li žádosti zadané "
+    "dvakrát, je třeba je nejdřív sloučit a skript spustit znovu.");
+
 const QString kNoTemporaryTablesInTransaction = msg::text(msg::Id::GenerationNoTemporaryTables);
 
+// On a cluster the generation's lock holds on one node only: the unique
+// key on (ico, rok) is what keeps two nodes from making two rows.
+void requireUniqueKeyOnCluster(ZQuery &q) {
+    if (!q.connection()->onCluster())
+        return;
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral(
+        "select count(*) from (select index_name from information_schema.statistics where "
+        "table_schema = database() and table_name = 'zadost_kredit' and non_unique = 0 group "
+        "by index_name having count(*) = 2 and sum(lower(column_name) in ('ico', 'rok')) = 2) k");
+    q.open();
+    const bool unique = !q.isEmpty() && q.field(0).asInteger() > 0;
+    q.close();
+    if (!unique)
+        throw SqlError(kNoUniqueKeyOnCluster);
+}
+
 Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
-                          const CompleteRow &complete) {
+                          const CompleteRow &complete, bool mayRepeat) {
     ZConnection &c = *q.connection();
     // Fresh: no transaction is open here, or it reads committed rows.
     selectRow(q, ico, year);
@@ -188,6 +214,25 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
             }
         }
     } catch (const SqlError &e) {
+        if (isCertificationConflict(c, e)) {
+            // Another node committed first: its row is opened, as when
+            // another clerk generated it; a conflict over something else
+            // (the company's dealer name in another year's row) is
+            // repeated once.
+            bool came = false;
+            try {
+                undoGeneration(q, rows, inTransaction);
+                selectRow(q, ico, year);
+                came = !q.isEmpty();
+                q.close();
+            } catch (const SqlError &) {
+                throw e;
+            }
+            if (came)
+                return Generation::Existing;
+            if (mayRepeat)
+                return generateLocked(q, ico, year, complete, false);
+        }
         bool deleted = false;
         bool verified = false, kept = false;
         try {
@@ -249,7 +294,8 @@ Generation generate(ZQuery &q, const QString &ico, const QString &year,
                                    {ico, year, QString::number(kGenerationLockSeconds)}));
     Generation outcome;
     try {
-        outcome = generateLocked(q, ico, year, complete);
+        requireUniqueKeyOnCluster(q);
+        outcome = generateLocked(q, ico, year, complete, true);
     } catch (...) {
         try {
             runStatement(q, QStringLiteral("do release_lock(") + name + u')');
