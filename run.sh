@@ -20,8 +20,10 @@ DEMO_DB=$BUILD/demo-db
 . "$DEMO_DB/env"
 
 # The program reads varnok05.ini from the parent of its own directory, as an
-# 8-bit Windows-1250 ini file with CR LF line ends.
-printf '[LogOn]\r\nIP=%s\r\nPassword=%s\r\nUser=%s\r\nSQLport=%s\r\nDatabase=%s\r\n' \
+# 8-bit Windows-1250 ini file with CR LF line ends. The year tabs are the
+# last five years: the demo has applications up to last year, so the first
+# start offers this year's tab and the generation of its application.
+printf '[LogOn]\r\nIP=%s\r\nPassword=%s\r\nUser=%s\r\nSQLport=%s\r\nDatabase=%s\r\n[Roky]\r\nPoslednich=5\r\n' \
   "$VARNOK05_DB_HOST" "$VARNOK05_DB_PASSWORD" "$VARNOK05_DB_USER" "$VARNOK05_DB_PORT" \
   "$VARNOK05_DB_NAME" | iconv -f UTF-8 -t WINDOWS-1250 >"$BUILD/varnok05.ini"
 

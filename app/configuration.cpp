@@ -1,9 +1,11 @@
 #include "app/configuration.h"
 
 #include "app/inifile.h"
+#include "app/readaccess.h"
 #include "common/error.h"
 #include "common/messages.h"
 #include "records/connection.h"
+#include "records/hostlist.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +19,10 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     } catch (const Error &e) {
         // The built-in server is not the office's: nothing connects until
         // the file can be read.
-        c.SettingsError = msg::format(msg::Id::SettingsUnreadable, {e.message()});
+        const QString advice = readAccessAdvice(iniPath);
+        c.SettingsError = msg::format(
+            msg::Id::SettingsUnreadable,
+            {e.message(), advice.isEmpty() ? msg::text(msg::Id::SettingsUnreadableAdvice) : advice});
         throw Error(c.SettingsError);
     }
     c.SettingsError.clear();
@@ -40,6 +45,17 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
         throw Error(c.SettingsError);
     }
     c.Database = ini.readString(section, QStringLiteral("Database"), c.Database);
+    // IP= may list several servers; one that cannot be read stops every
+    // connect with the same message rather than reaching half the list.
+    try {
+        serverAddresses(c.HostName, c.Port);
+    } catch (const Error &e) {
+        c.SettingsError = QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné. "
+                                         "%2\nProgram se k databázi nepřipojí, dokud správce "
+                                         "soubor neopraví.")
+                              .arg(QDir::toNativeSeparators(QDir::cleanPath(iniPath)), e.message());
+        throw Error(c.SettingsError);
+    }
 }
 
 } // namespace varnok

@@ -12,7 +12,8 @@ class ZConnection;
 // a whole number stops the reading with "'%s' is not a valid integer value".
 // A file that is missing leaves the built-in values; one that exists but
 // cannot be read throws a message naming it and the reason, and the
-// connection then refuses to connect with that same message.
+// connection then refuses to connect with that same message; so does an
+// "IP" list of servers with an entry that is no server (serverAddresses()).
 void readConnectionSettings(const QString &iniPath, ZConnection &connection);
 
 } // namespace varnok

@@ -2,8 +2,11 @@
 // the test server (run with the environment of ./test.sh; the chooser's
 // window under QT_QPA_PLATFORM=offscreen or a DISPLAY):
 //
-//   chooser: 20 000 companies with 60 000 applications (2016 to 2018);
-//            the list opened, and keystrokes in its filter
+//   chooser: 20 000 companies with 60 000 applications (2016 to 2018)
+//            and 1 000 000 change history entries; the list opened (with
+//            each application's last change), and keystrokes in its filter
+//   history: the history window of an application with 10 000 entries
+//            (the explain of its select printed to stderr)
 //   scale:   zadost_kredit of 500 000 rows (20 000 companies, 1994 to 2018,
 //            inserted year by year as an office enters them); an opening
 //            and a generation, without indexes besides the primary key,
@@ -14,14 +17,17 @@
 // its database at its first benchmark and drops it at the end.
 #include "chooser/chooserwindow.h"
 #include "chooser/companies.h"
+#include "records/history.h"
 #include "records/opening.h"
 #include "records/query.h"
 #include "tests/support/testdb.h"
+#include "ui/historywindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -72,11 +78,25 @@ std::unique_ptr<ZConnection> session(const test::TestDatabase &db) {
 
 // --- the chooser -------------------------------------------------------
 
+// Change history: 17 entries for every application (1 020 000 with 60 000
+// applications), spread over the last two years, by a few clerks.
+void addHistory(ZConnection &c) {
+    c.run(QStringLiteral(
+        "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
+        "sloupec, stara, nova, vypocet) select z.id, z.ico, z.rok, now(3) - interval (z.id * 17 "
+        "+ s.seq) minute, elt(1 + s.seq % 4, 'jana', 'petr', 'eva', 'karel'), 'pc-kancelar', "
+        "'ulozeni', elt(1 + s.seq % 5, 'zadost', 'zavazky', 'prodej01', 'prodejce', "
+        "'pozn_duvod'), s.seq * 100, s.seq * 100 + 50, s.seq % 2 from zadost_kredit z join "
+        "seq_1_to_17 s order by z.id, s.seq"));
+    c.run(QStringLiteral("analyze table zadost_kredit_historie"));
+}
+
 struct ChooserData {
     ChooserData() : conn(session(db)) {
         addCompanies(*conn);
         for (int year = 2016; year <= 2018; ++year)
             addYear(*conn, year);
+        addHistory(*conn);
     }
     test::TestDatabase db;
     std::unique_ptr<ZConnection> conn;
@@ -161,6 +181,56 @@ void BM_ChooserFirstLetterAndBack(benchmark::State &s) {
     }
 }
 BENCHMARK(BM_ChooserFirstLetterAndBack)->Unit(benchmark::kMillisecond);
+
+// --- the history window --------------------------------------------------
+
+// One application with 10 000 entries, beside the chooser's million.
+qlonglong busyApplication() {
+    static const qlonglong id = [] {
+        ZConnection &c = *chooserData().conn;
+        const QByteArray first =
+            c.run(QStringLiteral("select min(id) from zadost_kredit")).rows.front().front();
+        c.run(QStringLiteral(
+                  "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, "
+                  "druh, sloupec, stara, nova, vypocet) select z.id, z.ico, z.rok, now(3) - "
+                  "interval s.seq second, elt(1 + s.seq % 4, 'jana', 'petr', 'eva', 'karel'), "
+                  "'pc-kancelar', 'ulozeni', elt(1 + s.seq % 5, 'zadost', 'zavazky', "
+                  "'prodej01', 'prodejce', 'pozn_duvod'), s.seq, s.seq + 1, s.seq % 2 from "
+                  "zadost_kredit z join seq_1_to_9983 s where z.id = %1")
+                  .arg(QString::fromLatin1(first)));
+        // The select the window runs, and how the server answers it.
+        const ResultSet plan =
+            c.run(QStringLiteral("explain ") + history::entriesQuery(c, first.toLongLong()));
+        for (const auto &row : plan.rows) {
+            QStringList cells;
+            for (size_t k = 0; k < row.size(); ++k)
+                cells << plan.columns[k].name + u'=' + QString::fromLatin1(row[k]);
+            std::fprintf(stderr, "explain: %s\n", qPrintable(cells.join(QStringLiteral(", "))));
+        }
+        return first.toLongLong();
+    }();
+    return id;
+}
+
+// From the select to the window shown and painted, 10 000 entries.
+void BM_HistoryWindowOpen(benchmark::State &s) {
+    const qlonglong id = busyApplication(); // made before the timing
+    ZConnection &c = *chooserData().conn;
+    HistoryWindow::Naming naming;
+    naming.title = [](const QString &column) { return column; };
+    naming.value = [](const QString &, const QString &stored) { return stored; };
+    for (auto _ : s) {
+        HistoryWindow w(c, id, naming);
+        w.show();
+        QApplication::processEvents();
+        if (w.table()->rowCount() == 0)
+            s.SkipWithError("no entries shown");
+        s.PauseTiming();
+        w.hide();
+        s.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // --- the main program's statements at scale -----------------------------
 

@@ -12,8 +12,18 @@ using namespace varnok;
 
 namespace {
 
+// A full row; with a change history of 1 000 000 entries of other
+// applications, or in a database without the history.
 struct FullRow {
-    FullRow() : db(), conn(db.connect()), q(conn.get()) {
+    explicit FullRow(bool history) : db(), conn(db.connect()), q(conn.get()) {
+        if (history)
+            db.exec(QStringLiteral(
+                "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, "
+                "druh, sloupec, stara, nova, vypocet) select 1000000 + seq div 17, 'x', 2017, "
+                "now(3), 'jana', 'pc', 'ulozeni', 'zavazky', seq, seq + 1, 0 from "
+                "seq_1_to_1000000"));
+        else
+            db.exec(QStringLiteral("drop table zadost_kredit_historie"));
         QStringList cols{QStringLiteral("ico"), QStringLiteral("rok")},
             vals{QStringLiteral("'1'"), QStringLiteral("2017")};
         for (int r = 1; r <= 16; ++r) {
@@ -35,7 +45,12 @@ struct FullRow {
 };
 
 FullRow &row() {
-    static FullRow r;
+    static FullRow r(true);
+    return r;
+}
+
+FullRow &rowWithoutHistory() {
+    static FullRow r(false);
     return r;
 }
 
@@ -71,6 +86,19 @@ void BM_Save(benchmark::State &s) {
     }
 }
 BENCHMARK(BM_Save);
+
+// The same save in a database without the change history: what the
+// history's entry costs is the difference.
+void BM_SaveWithoutHistory(benchmark::State &s) {
+    ZQuery &q = rowWithoutHistory().q;
+    int v = 0;
+    for (auto _ : s) {
+        q.edit();
+        q.fieldByName(QStringLiteral("zavazky")).setAsInteger(++v);
+        saving::commitRow(q);
+    }
+}
+BENCHMARK(BM_SaveWithoutHistory);
 
 void BM_FieldExitRecomputation(benchmark::State &s) {
     ZQuery &q = row().q;

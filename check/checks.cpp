@@ -1,14 +1,20 @@
 #include "check/checks.h"
 
 #include "app/configuration.h"
+#include "app/readaccess.h"
 #include "common/codepage.h"
 #include "common/error.h"
+#include "printing/templatexml.h"
 #include "records/connection.h"
+#include "records/history.h"
+#include "records/hostlist.h"
+#include "texts/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <map>
 #include <unistd.h>
 
@@ -58,18 +64,26 @@ public:
 
     void run() {
         if (readConfiguration() && connect()) {
+            nodes();
+            m_cluster = clusterNode();
             version();
             characterSet();
             sqlMode();
             for (const QString &t : kTables)
                 table(t);
+            companies();
             rights();
+            changeHistory();
             indexes();
+            if (m_cluster)
+                cluster();
             binaryLog();
         } else {
             m_report.fail(QStringLiteral("Databáze: ostatní kontroly serveru nelze provést "
                                          "bez spojení."));
         }
+        captionFile();
+        templateFile();
         directory();
     }
 
@@ -80,10 +94,173 @@ private:
         const qsizetype at = user.lastIndexOf(u'@');
         return QStringLiteral("'%1'@'%2'").arg(user.left(at), user.mid(at + 1));
     }
+    // The server the program reaches: the one connected to, or before
+    // that the servers of IP= in the order they are tried.
     QString server() const {
-        return QStringLiteral("%1:%2")
-            .arg(m_connection.HostName)
-            .arg(m_connection.Port == 0 ? 3306 : m_connection.Port);
+        if (m_connection.connected())
+            return m_connection.server().text();
+        QStringList texts;
+        for (const ServerAddress &a : addresses())
+            texts << a.text();
+        return texts.join(QStringLiteral(", "));
+    }
+    std::vector<ServerAddress> addresses() const {
+        try {
+            return serverAddresses(m_connection.HostName, m_connection.Port);
+        } catch (const Error &) {
+            return {};
+        }
+    }
+
+    // Each server of a list, in the order the program tries them: whether
+    // it answers and, for a cluster node, whether it takes statements.
+    void nodes() {
+        const std::vector<ServerAddress> list = addresses();
+        if (list.size() < 2)
+            return;
+        int order = 0;
+        for (const ServerAddress &a : list) {
+            ++order;
+            ZConnection node;
+            node.AdaptSession = false;
+            node.HostName = a.host;
+            node.Port = int(a.port);
+            node.User = m_connection.User;
+            node.Password = m_connection.Password;
+            node.Database = m_connection.Database;
+            node.TimeoutSeconds = 5;
+            const QString name =
+                QStringLiteral("Server %1 ze seznamu IP (%2)").arg(order).arg(a.text());
+            try {
+                node.run(QStringLiteral("set names cp1250"));
+            } catch (const Error &e) {
+                m_report.fail(QStringLiteral("%1: neodpovídá (%2). Program ho při připojení "
+                                             "přeskočí a použije další server ze seznamu. Co "
+                                             "dělat: server (uzel) spusťte, nebo ho ze seznamu "
+                                             "IP ve varnok05.ini odeberte.")
+                                  .arg(name, e.message()));
+                continue;
+            }
+            const NodeState st = nodeState(node);
+            if (!st.cluster)
+                m_report.pass(QStringLiteral("%1: odpovídá (samostatný server, ne uzel "
+                                             "clusteru)")
+                                  .arg(name));
+            else if (st.usable())
+                m_report.pass(QStringLiteral("%1: odpovídá, uzel clusteru %2, stav %3, "
+                                             "připraven")
+                                  .arg(name, st.status, st.state));
+            else
+                m_report.fail(QStringLiteral("%1: odpovídá, ale uzel není připraven přijímat "
+                                             "příkazy (komponenta %2, stav %3, wsrep_ready %4); "
+                                             "program ho přeskočí. Co dělat: zkontrolujte, zda "
+                                             "uzel vidí ostatní uzly clusteru (síť, porty 4567, "
+                                             "4568, 4444) a jeho log.")
+                                  .arg(name, st.status, st.state, st.ready));
+        }
+    }
+
+    struct NodeState {
+        bool cluster = false;
+        QString size, status, state, ready;
+        bool usable() const {
+            return status == QLatin1String("Primary") && ready == QLatin1String("ON") &&
+                   state == QLatin1String("Synced");
+        }
+    };
+
+    // wsrep_on and the node's status; a server without Galera says so by
+    // not knowing the variable.
+    static NodeState nodeState(ZConnection &c) {
+        NodeState st;
+        ResultSet r;
+        try {
+            r = c.run(QStringLiteral(
+                "select @@global.wsrep_on, (select variable_value from "
+                "information_schema.global_status where variable_name = 'wsrep_cluster_size'), "
+                "(select variable_value from information_schema.global_status where "
+                "variable_name = 'wsrep_cluster_status'), (select variable_value from "
+                "information_schema.global_status where variable_name = "
+                "'wsrep_local_state_comment'), (select variable_value from "
+                "information_schema.global_status where variable_name = 'wsrep_ready')"));
+        } catch (const SqlError &e) {
+            if (e.code() != 1193)
+                throw;
+            return st;
+        }
+        if (r.rows.empty() || r.rows.front().size() < 5)
+            return st;
+        const auto &row = r.rows.front();
+        const QString on = text(row.at(0)).toUpper();
+        st.cluster = on == QLatin1String("1") || on == QLatin1String("ON");
+        st.size = text(row.at(1));
+        st.status = text(row.at(2));
+        st.state = text(row.at(3));
+        st.ready = text(row.at(4));
+        return st;
+    }
+
+    bool clusterNode() {
+        m_node = nodeState(m_connection);
+        return m_node.cluster;
+    }
+
+    // What a Galera cluster needs beyond one server: a working primary
+    // component of at least three nodes, InnoDB and a primary key on every
+    // table (Galera replicates nothing else reliably), and the unique key
+    // that keeps two nodes from generating the same application twice.
+    void cluster() {
+        const int size = m_node.size.toInt();
+        if (m_node.usable() && size >= 3)
+            m_report.pass(QStringLiteral("Cluster Galera: %1 uzly, komponenta %2, uzel %3 je "
+                                         "%4 a připraven")
+                              .arg(m_node.size, m_node.status, server(), m_node.state));
+        else if (m_node.usable())
+            m_report.fail(QStringLiteral("Cluster Galera: jen %1 uzly (uzel %2 je %3 a "
+                                         "připraven). Při výpadku jednoho uzlu ztratí zbytek "
+                                         "většinu a přestane přijímat příkazy. Co dělat: "
+                                         "spusťte chybějící uzly; cluster má mít aspoň tři.")
+                              .arg(m_node.size, server(), m_node.state));
+        else
+            m_report.fail(
+                QStringLiteral("Cluster Galera: uzel %1 není připraven (komponenta "
+                               "%2, stav %3, wsrep_ready %4, uzlů %5). Co dělat: "
+                               "zkontrolujte log uzlu a spojení mezi uzly.")
+                    .arg(server(), m_node.status, m_node.state, m_node.ready, m_node.size));
+        QStringList notInnoDb, noPrimaryKey;
+        for (const QString &t : kTables) {
+            const ResultSet r = m_connection.run(
+                QStringLiteral("select t.engine, t.table_type, (select count(*) from "
+                               "information_schema.table_constraints c where c.table_schema = "
+                               "t.table_schema and c.table_name = t.table_name and "
+                               "c.constraint_type = 'PRIMARY KEY') from information_schema.tables "
+                               "t where t.table_schema = database() and t.table_name = ") +
+                literal(m_connection, t));
+            if (r.rows.empty())
+                continue; // reported as missing above
+            const auto &row = r.rows.front();
+            if (text(row.at(1)) == QLatin1String("VIEW"))
+                continue;
+            if (text(row.at(0)).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+                notInnoDb << QStringLiteral("%1 (%2)").arg(t, text(row.at(0)));
+            if (text(row.at(2)).toInt() == 0)
+                noPrimaryKey << t;
+        }
+        if (notInnoDb.isEmpty())
+            m_report.pass(QStringLiteral("Cluster: všechny tabulky programu jsou InnoDB"));
+        else
+            m_report.fail(QStringLiteral("Cluster: tabulky %1 nejsou InnoDB, cluster je mezi "
+                                         "uzly nepřenáší. Co dělat: %2.")
+                              .arg(notInnoDb.join(QStringLiteral(", ")), kUpgradeSql));
+        if (noPrimaryKey.isEmpty())
+            m_report.pass(QStringLiteral("Cluster: všechny tabulky programu mají primární klíč"));
+        else
+            m_report.fail(QStringLiteral("Cluster: tabulky %1 nemají primární klíč; cluster "
+                                         "bez něj změny řádků nepřenáší spolehlivě. Co dělat: "
+                                         "přidejte primární klíč (ALTER TABLE ... ADD PRIMARY "
+                                         "KEY), u adresarbor a adresar na sloupec ico, je-li "
+                                         "jedinečný.")
+                              .arg(noPrimaryKey.join(QStringLiteral(", "))));
     }
 
     bool readConfiguration() {
@@ -102,6 +279,19 @@ private:
         } catch (const Error &e) {
             m_report.fail(QStringLiteral("Konfigurace %1: %2").arg(shown, e.message()));
             return false;
+        }
+        m_utf8Configuration = savedAsUtf8(path);
+        if (m_utf8Configuration) {
+            // The connection is still tried: its line says what the
+            // changed letters did to the password.
+            m_report.fail(
+                QStringLiteral("Konfigurace: soubor %1 je uložen v kódování UTF-8, program jej "
+                               "čte ve Windows-1250: hodnoty s diakritikou (heslo, jméno) se "
+                               "změní. Co dělat: převeďte jej příkazem iconv -f UTF-8 -t "
+                               "WINDOWS-1250 -o /tmp/varnok05.ini %1 && cat /tmp/varnok05.ini > "
+                               "%1 (zachová vlastníka i práva souboru).")
+                    .arg(shown));
+            return true;
         }
         m_report.pass(QStringLiteral("Konfigurace: %1 (server %2, databáze %3, uživatel %4)")
                           .arg(shown, server(), m_connection.Database, m_connection.User));
@@ -133,7 +323,9 @@ private:
         case 2002: // CR_CONNECTION_ERROR
         case 2003: // CR_CONN_HOST_ERROR
             return QStringLiteral(
-                "server neběží nebo nenaslouchá na síti: v konfiguraci serveru (např. "
+                "server neodpovídá. Nejdřív ověřte na serveru, že databázový server běží "
+                "(systemctl status mariadb), a případně jej spusťte (systemctl start mariadb). "
+                "Běží-li, nenaslouchá na síti: v konfiguraci serveru (např. "
                 "/etc/mysql/mariadb.conf.d/50-server.cnf) nastavte bind-address na adresu "
                 "serveru nebo 0.0.0.0 a port (port = 3306), server restartujte a port povolte "
                 "ve firewallu; SQLport ve varnok05.ini musí být týž.");
@@ -146,6 +338,10 @@ private:
             bool ascii = true;
             for (QChar ch : m_connection.Password)
                 ascii = ascii && ch.unicode() < 0x80;
+            if (!ascii && m_utf8Configuration)
+                return QStringLiteral("heslo obsahuje diakritiku a soubor varnok05.ini je uložen v "
+                                      "UTF-8 (viz řádek Konfigurace výše): program proto posílá "
+                                      "jiné heslo. Převeďte soubor do Windows-1250.");
             if (!ascii)
                 advice += QStringLiteral(
                     " Heslo obsahuje znaky s diakritikou: program je posílá v kódování "
@@ -337,6 +533,24 @@ private:
                QStringLiteral("drop temporary table if exists _zadost_kredit_kontrola")});
     }
 
+    // The change history: a database without it works, but keeps no
+    // record of who changed what.
+    void changeHistory() {
+        if (!history::kept(m_connection)) {
+            m_report.fail(QStringLiteral("Historie změn: tato databáze historii změn nevede. ") +
+                          history::noHistoryAdvice());
+            return;
+        }
+        const QString db = u'`' + m_connection.Database + u'`';
+        right(QStringLiteral("SELECT a INSERT na zadost_kredit_historie (historie změn)"),
+              QStringLiteral("GRANT SELECT, INSERT ON %1.zadost_kredit_historie TO ").arg(db) +
+                  account(),
+              {QStringLiteral("select * from zadost_kredit_historie limit 0"),
+               QStringLiteral("insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, "
+                              "druh, sloupec) select id, now(3), '', '', '', '' from "
+                              "zadost_kredit where 1 = 0")});
+    }
+
     void indexes() {
         // Per index of zadost_kredit: uniqueness and its columns in order.
         const ResultSet r = m_connection.run(QStringLiteral(
@@ -372,10 +586,18 @@ private:
              QStringLiteral("generování nové žádosti čte celý rok"));
         line(lookup, QStringLiteral("Index zadost_kredit (ico, rok)"),
              QStringLiteral("otevření žádosti hledá firmu a rok"));
-        line(unique, QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)"),
-             QStringLiteral("dva referenti mohou současně vygenerovat tutéž žádost dvakrát "
-                            "(upgrade.sql vypíše žádosti zadané dvakrát, které je třeba "
-                            "nejdřív sloučit)"));
+        const QString uniqueKey = QStringLiteral("Jedinečný klíč zadost_kredit (ico, rok)");
+        if (!unique && !m_cluster)
+            m_report.advise(QStringLiteral("%1 chybí: doporučuje se, dva referenti mohou "
+                                           "současně vygenerovat tutéž žádost dvakrát "
+                                           "(upgrade.sql vypíše žádosti zadané dvakrát, které je "
+                                           "třeba nejdřív sloučit). Co dělat: %2.")
+                                .arg(uniqueKey, kUpgradeSql));
+        else
+            line(unique, uniqueKey,
+                 QStringLiteral("na clusteru je povinný: zámek generování platí jen na jednom "
+                                "uzlu, program proto bez klíče nové žádosti negeneruje (upgrade.sql "
+                                "vypíše žádosti zadané dvakrát, které je třeba nejdřív sloučit)"));
     }
 
     void binaryLog() {
@@ -408,6 +630,97 @@ private:
             if (e.code() != 1193)
                 throw;
         }
+    }
+
+    // The chooser lists and the window opens only companies of the
+    // register; an empty one means nothing can be opened or generated.
+    void companies() {
+        QString count;
+        try {
+            count = scalar(m_connection, QStringLiteral("select count(*) from adresar"));
+        } catch (const SqlError &) {
+            return; // a missing table or right has its own line
+        }
+        if (count.toLongLong() > 0)
+            m_report.pass(QStringLiteral("Adresář firem: %1 firem").arg(count));
+        else
+            m_report.fail(QStringLiteral("Adresář firem (tabulka adresar) je prázdný: program "
+                                         "nenajde žádnou firmu a žádost nevygeneruje. Co dělat: "
+                                         "naplňte adresar, dealertopc a adresarbor z "
+                                         "objednávkového systému (příručka, část Pro správce)."));
+    }
+
+    // A file the program reads from its directory: there and readable;
+    // the reason and the remedy when not. Empty when it can be read.
+    QString unreadable(const QString &path) const {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("chybí");
+        if (!info.isFile())
+            return QStringLiteral("na jeho místě je adresář");
+        const QString advice = readAccessAdvice(path);
+        if (!advice.isEmpty())
+            return QStringLiteral("nelze přečíst: %1").arg(advice);
+        if (info.size() == 0)
+            return QStringLiteral("je prázdný");
+        return {};
+    }
+
+    static QString restoreAdvice() {
+        return QStringLiteral("obnovte jej jako správce příkazem dpkg-reconfigure varnok05 "
+                              "(vrátí původní soubor z balíčku)");
+    }
+
+    void captionFile() {
+        const QString path = m_programDir + QStringLiteral("texty.txt");
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+        QString problem = unreadable(path);
+        QStringList lines;
+        if (problem.isEmpty()) {
+            try {
+                lines = readTextLines(path);
+            } catch (const Error &e) {
+                problem = e.message();
+            }
+        }
+        if (problem.isEmpty()) {
+            for (int i = 0; i < lines.size() && problem.isEmpty(); ++i)
+                if (lines.at(i).count(u';') < 2)
+                    problem = QStringLiteral("řádek %1 nemá tvar klíč;česky;německy").arg(i + 1);
+            if (lines.isEmpty())
+                problem = QStringLiteral("je prázdný");
+        }
+        if (problem.isEmpty())
+            m_report.pass(
+                QStringLiteral("Soubor s popisky %1: %2 řádků").arg(shown).arg(lines.size()));
+        else
+            m_report.fail(QStringLiteral("Soubor s popisky %1 %2: okno by místo popisků ukázalo "
+                                         "„Label1“ a tisk by nešel. Co dělat: %3.")
+                              .arg(shown, problem, restoreAdvice()));
+    }
+
+    void templateFile() {
+        const QString path = m_programDir + QStringLiteral("zadost.fr3");
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+        QString problem = unreadable(path);
+        int objects = 0;
+        if (problem.isEmpty()) {
+            try {
+                const report::Template t = report::loadTemplate(path);
+                for (const report::Page &p : t.pages)
+                    objects += int(p.objects.size());
+                if (objects == 0)
+                    problem = QStringLiteral("neobsahuje nic k tisku");
+            } catch (const Error &e) {
+                problem = QStringLiteral("nelze načíst (%1)").arg(e.message());
+            }
+        }
+        if (problem.isEmpty())
+            m_report.pass(QStringLiteral("Tisková šablona %1: %2 objektů").arg(shown).arg(objects));
+        else
+            m_report.fail(QStringLiteral("Tisková šablona %1 %2: „tisk“ by nevytiskl žádost. Co "
+                                         "dělat: %3.")
+                              .arg(shown, problem, restoreAdvice()));
     }
 
     // The files the program writes beside itself: written in place, so each
@@ -446,19 +759,43 @@ private:
             m_report.fail(QStringLiteral("Zápis do adresáře programu %1 – %2: %3. Co dělat: "
                                          "přidejte uživatele do skupiny varnok05 (adduser "
                                          "<uživatel> varnok05, pak se musí odhlásit a znovu "
-                                         "přihlásit); chybějící soubory založí znovu "
+                                         "přihlásit); chybějící soubory obnoví "
                                          "dpkg-reconfigure varnok05.")
                               .arg(dir, who, problems.join(QStringLiteral(", "))));
     }
 
+    // A configuration file saved as UTF-8 (its letters are read as
+    // Windows-1250 and changed).
+    static bool savedAsUtf8(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return true;
+        bool high = false;
+        for (char c : bytes)
+            high = high || (static_cast<unsigned char>(c) & 0x80);
+        if (!high)
+            return false;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(bytes);
+        return !utf8.hasError();
+    }
+
     Report &m_report;
     QString m_programDir, m_programName;
+    bool m_utf8Configuration = false;
     ZConnection m_connection;
+    bool m_cluster = false;
+    NodeState m_node;
 };
 
 } // namespace
 
 QString Line::print() const {
+    if (advice)
+        return QStringLiteral("! ") + text;
     return (ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + text;
 }
 

@@ -11,13 +11,15 @@ namespace varnok::check {
 struct Line {
     bool ok = false;
     QString text;
-    QString print() const; // "✓ text" or "✗ text"
+    bool advice = false;   // a recommendation: shown, but the check still passes
+    QString print() const; // "✓ text", "✗ text" or "! text"
 };
 
 struct Report {
     std::vector<Line> lines;
     void pass(const QString &text) { lines.push_back({true, text}); }
     void fail(const QString &text) { lines.push_back({false, text}); }
+    void advise(const QString &text) { lines.push_back({true, text, true}); }
     bool allOk() const;
 };
 
@@ -25,8 +27,9 @@ struct Report {
 // by this user from programDir (with its trailing separator): the
 // configuration file in the directory above, the server, the connection
 // and its character set, sql_mode, the tables with their engines and
-// columns, the account's rights, the indexes, the binary log, and the
-// files the program writes beside itself. programName names the
+// columns, the company register, the account's rights, the indexes, the
+// binary log, the caption file and the template it reads, and the files
+// the program writes beside itself. programName names the
 // window-state file (programName + ".INI"). Changes no row.
 Report runChecks(const QString &programDir, const QString &programName);
 

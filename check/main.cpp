@@ -1,7 +1,7 @@
 // varnok05-kontrola: the administrator's check of an installation. Reads
 // the configuration the program reads (varnok05.ini above its directory),
-// prints one line per requirement, ✓ or ✗ with what to do, and exits with
-// 0 only when every requirement is met.
+// prints one line per requirement, ✓ or ✗ with what to do (! for a
+// recommendation), and exits with 0 only when every requirement is met.
 #include "check/checks.h"
 
 #include <QCoreApplication>
@@ -16,8 +16,12 @@ int main(int argc, char **argv) {
     QTextStream out(stdout);
     for (const auto &line : report.lines)
         out << line.print() << '\n';
-    out << (report.allOk() ? QStringLiteral("Vše v pořádku.")
-                           : QStringLiteral("Instalace není úplná: opravte řádky s ✗."))
+    bool advice = false;
+    for (const varnok::check::Line &l : report.lines)
+        advice = advice || l.advice;
+    out << (!report.allOk() ? QStringLiteral("Instalace není úplná: opravte řádky s ✗.")
+            : advice        ? QStringLiteral("Vše v pořádku; řádky s ! jsou doporučení.")
+                            : QStringLiteral("Vše v pořádku."))
         << '\n';
     return report.allOk() ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "chooser/chooserwindow.h"
 
+#include "common/screenfit.h"
+
 #include "chooser/searchtext.h"
 #include "ui/guard.h"
 #include "ui/style.h"
@@ -17,7 +19,7 @@ namespace varnok::chooser {
 
 namespace {
 
-enum Column { ColIco, ColName, ColPost, ColYears, ColumnCount };
+enum Column { ColIco, ColName, ColPost, ColYears, ColChanged, ColumnCount };
 // The year of a year's line; empty on a company's line.
 constexpr int kYearRole = Qt::UserRole;
 constexpr int kIcoRole = Qt::UserRole + 1;
@@ -32,6 +34,7 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     setObjectName(QStringLiteral("Vyber"));
     setWindowTitle(QStringLiteral("Varnok05 - výběr firmy"));
     resize(720, 480);
+    fitIntoScreen(this);
     // The main window's colours; its error boxes take them too.
     applyWindowLook(this);
 
@@ -45,8 +48,8 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     m_list->setObjectName(QStringLiteral("firmy"));
     m_list->setColumnCount(ColumnCount);
     // Named as the main window names the same column (`posta`).
-    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"),
-                             QStringLiteral("Pošta"), QStringLiteral("Roky")});
+    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"), QStringLiteral("Pošta"),
+                             QStringLiteral("Roky"), QStringLiteral("Poslední změna")});
     m_list->setRootIsDecorated(true);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
@@ -56,6 +59,7 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     m_list->setColumnWidth(ColIco, 110);
     m_list->setColumnWidth(ColName, 300);
     m_list->setColumnWidth(ColPost, 150);
+    m_list->setColumnWidth(ColYears, 150);
 
     auto *hint = new QLabel(
         QStringLiteral("Enter nebo dvojklik otevře firmu (na řádku roku ten rok), F5 načte seznam "
@@ -92,13 +96,13 @@ void ChooserWindow::fill(const std::vector<Company> &companies) {
     for (const Company &c : companies) {
         // Newest year first, in the summary and in the year lines: the
         // clerk usually wants the latest application.
-        auto *item =
-            new QTreeWidgetItem({c.ico, c.name, c.posta, c.years.join(QStringLiteral(", "))});
+        auto *item = new QTreeWidgetItem(
+            {c.ico, c.name, c.posta, c.years.join(QStringLiteral(", ")), c.lastChange});
         item->setData(ColIco, kIcoRole, c.ico);
         item->setData(ColIco, kLineRole, int(m_lines.size()));
         item->setChildIndicatorPolicy(c.years.isEmpty() ? QTreeWidgetItem::DontShowIndicator
                                                         : QTreeWidgetItem::ShowIndicator);
-        m_lines.push_back({item, c.icoKey, c.nameKey, c.years});
+        m_lines.push_back({item, c.icoKey, c.nameKey, c.years, c.changes});
     }
     applyFilter(m_filter->text());
     for (int i = 0; !ico.isEmpty() && i < m_list->topLevelItemCount(); ++i) {
@@ -116,8 +120,10 @@ void ChooserWindow::addYearLines(QTreeWidgetItem *company) {
         return;
     const Line &line = m_lines.at(std::size_t(company->data(ColIco, kLineRole).toInt()));
     QList<QTreeWidgetItem *> years;
-    for (const QString &y : line.years) {
-        auto *year = new QTreeWidgetItem({QString(), QString(), QString(), y});
+    for (qsizetype i = 0; i < line.years.size(); ++i) {
+        const QString &y = line.years.at(i);
+        auto *year =
+            new QTreeWidgetItem({QString(), QString(), QString(), y, line.changes.value(i)});
         year->setData(ColIco, kIcoRole, company->data(ColIco, kIcoRole));
         year->setData(ColIco, kYearRole, y);
         years.append(year);

@@ -54,7 +54,8 @@ private:
     struct Line {
         QTreeWidgetItem *item;
         QString icoKey, nameKey;
-        QStringList years; // newest first
+        QStringList years;   // newest first
+        QStringList changes; // the last change of each year's application
     };
     std::vector<Line> m_lines;
     QList<QTreeWidgetItem *> m_shown;

@@ -8,6 +8,7 @@
 #
 #   <prefix>/bin/varnok05, varnok05-vyber, varnok05-kontrola, zadost.fr3, texty.txt, pdf/
 #   <prefix>/lib/libvarnok05print.so  (printing, loaded at the first print)
+#   <prefix>/share/puvodni/zadost.fr3, texty.txt  (as shipped, for restoring)
 #   <prefix>/varnok05.ini.example     (copied to varnok05.ini by the package)
 #   <prefix>/sql/create.sql, upgrade.sql, account.sql  (for the administrator)
 #   /usr/share/applications/varnok05.desktop
@@ -42,6 +43,10 @@ install(TARGETS varnok05 varnok05-vyber varnok05-kontrola RUNTIME DESTINATION bi
 # The program looks for it in ../lib from its own directory.
 install(TARGETS varnok05print LIBRARY DESTINATION lib)
 install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION bin)
+# Pristine copies, never changed by the program or the office: postinst
+# (and so "dpkg-reconfigure varnok05") restores a template or caption file
+# that is missing or empty from them.
+install(FILES resources/zadost.fr3 resources/texty.txt DESTINATION share/puvodni)
 # The print creates it too, but a package-owned directory gets the group's
 # permissions, so every user of the office can write into it.
 install(DIRECTORY DESTINATION bin/pdf)

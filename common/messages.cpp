@@ -28,6 +28,10 @@ constexpr Entry kCatalogue[] = {
     {Id::ListedTwice, "Firma s IČO „%1“ je v adresáři firem zapsána dvakrát, větu žádosti pro rok "
                       "%2 nelze vygenerovat. Správce musí jeden z obou záznamů v adresáři "
                       "odstranit."},
+    {Id::DuplicateRows, "V databázi jsou pro firmu %1 a rok %2 %3 žádosti (id %4). Otevřena je "
+                        "žádost s id %5, ostatní program nezobrazí. Správce je musí sloučit do "
+                        "jedné."},
+    {Id::NothingOpen, "Žádost není otevřena – zvolte rok"},
     {Id::DeletedMeanwhile, "Věta žádosti firmy %1 pro rok %2 byla mezitím smazána."},
     {Id::NothingToSave, "Není otevřena žádná věta žádosti o kredit, není co uložit."},
     {Id::NothingToPrint, "Není otevřena žádná věta žádosti o kredit, není co tisknout."},
@@ -223,9 +227,9 @@ constexpr Entry kCatalogue[] = {
     {Id::HotKeyFailed, "Klávesovou zkratku nelze zaregistrovat."},
     {Id::InvalidHotKey, "Neplatná klávesová zkratka: %1"},
     {Id::SettingsUnreadable, "Nastavení připojení k databázi nelze načíst. %1\nSprávce musí "
-                             "uživateli povolit čtení tohoto souboru (v instalaci z balíčku: "
-                             "přidat jej do skupiny varnok05; uživatel se pak musí odhlásit a "
-                             "znovu přihlásit)."},
+                             "uživateli povolit čtení tohoto souboru: %2"},
+    {Id::SettingsUnreadableAdvice, "v instalaci z balíčku patří skupině varnok05 s právy 640 a "
+                                   "uživatel je členem této skupiny."},
     {Id::FileUnreadable, "Soubor „%1“ nelze přečíst: %2."},
     {Id::FileUnwritable, "Soubor „%1“ nelze zapsat: %2."},
     {Id::SettingsPort, "Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 není "

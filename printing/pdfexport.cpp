@@ -220,6 +220,12 @@ QByteArray PdfExport::render(const PreparedReport &report) const {
 }
 
 bool PdfExport::exportReport(const PreparedReport &report) {
+    if (AskFileName) {
+        const QString chosen = AskFileName();
+        if (chosen.isEmpty())
+            return false; // the user cancelled
+        FileName = chosen;
+    }
     FileName = targetPath();
     try {
         QByteArray bytes;

@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace varnok::report {
 
-// The PDF export (dopdf). It writes without a dialog, progress window or
-// overwrite question, with the base fonts not embedded (Helvetica, Times,
+// The PDF export (dopdf). It writes without a progress window (and without
+// a dialog unless AskFileName is set), with the base fonts not embedded (Helvetica, Times,
 // Courier in the Windows-1250 encoding, so Czech and German letters
 // print), no outline, no viewer preferences and no encryption (all
 // permissions), and does not open the file afterwards.
@@ -24,6 +25,9 @@ public:
     // an export FileName holds the full path that was written.
     QString DefaultPath;
     QString FileName;
+    // When set, the export asks it for the file first (an empty answer
+    // cancels): the preview's export menu saves where the clerk chooses.
+    std::function<QString()> AskFileName;
 
     QString description() const override;
     // Writes the file through a temporary file in the same directory, so a

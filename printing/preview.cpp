@@ -1,6 +1,8 @@
 #include "printing/preview.h"
 
 #include "common/error.h"
+#include "common/savefile.h"
+#include "common/screenfit.h"
 #include "printing/engineerror.h"
 #include "printing/exportfilter.h"
 #include "printing/pageview.h"
@@ -11,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,6 +82,17 @@ PreviewWindow::PreviewWindow(report::Report &report, QWidget *parent)
     resize(qMax(860, bar->sizeHint().width() + 24), 1000);
     setPage(pageCount() > 0 ? 1 : 0);
     restoreViewSettings();
+    fitIntoScreen(this);
+}
+
+void PreviewWindow::showEvent(QShowEvent *event) {
+    // The page's whole width in view when the window opens.
+    if (!event->spontaneous() && !m_fitted) {
+        m_fitted = true;
+        if (m_fit == Fit::None)
+            setZoomPercent(qMin(m_zoom, pageWidthZoom()));
+    }
+    QDialog::showEvent(event);
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -92,13 +105,15 @@ void PreviewWindow::restoreViewSettings() {
     const QSize size = store.value(QStringLiteral("Size")).toSize();
     if (size.isValid())
         resize(size);
+    // The page's width in view unless the user chose otherwise; a chosen
+    // percent that would cut the page is reduced when the window shows.
     const QString fit = store.value(QStringLiteral("Fit")).toString();
-    if (fit == QLatin1String("width"))
-        zoomPageWidth();
+    if (fit == QLatin1String("page"))
+        zoomWholePage();
     else if (fit == QLatin1String("percent"))
         setZoomPercent(store.value(QStringLiteral("Zoom"), 100).toDouble());
     else
-        zoomWholePage();
+        zoomPageWidth();
 }
 
 void PreviewWindow::saveViewSettings() const {
@@ -309,12 +324,27 @@ double PreviewWindow::pixelsPerPoint() const {
     return m_zoom / 100.0 * logicalDpiX() / 72.0;
 }
 
+QSize PreviewWindow::viewArea() const {
+    return m_scroll->viewport()->size() -
+           QSize(2 * PageView::kBorder + 4, 2 * PageView::kBorder + 4);
+}
+
+double PreviewWindow::pageWidthZoom() const {
+    const report::PreparedPage *page = m_view->page();
+    if (!page)
+        return kMaxZoom;
+    // Room for the vertical scroll bar a page taller than the view needs.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const double perPercent = logicalDpiX() / 72.0 / 100.0;
+    return qBound(kMinZoom, (viewArea().width() - bar) / (page->size.width() * perPercent),
+                  kMaxZoom);
+}
+
 void PreviewWindow::applyFit() {
     const report::PreparedPage *page = m_view->page();
     if (m_fit == Fit::None || !page)
         return;
-    const QSize area =
-        m_scroll->viewport()->size() - QSize(2 * PageView::kBorder + 4, 2 * PageView::kBorder + 4);
+    const QSize area = viewArea();
     const double perPercent = logicalDpiX() / 72.0 / 100.0;
     double zoom = area.width() / (page->size.width() * perPercent);
     if (m_fit == Fit::WholePage)
@@ -406,8 +436,7 @@ void PreviewWindow::pageSetup() {
 }
 
 void PreviewWindow::openReport() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Otevřít sestavu"),
-                                                      QString(), kPreparedFilter);
+    const QString path = askFileToRead(this, QStringLiteral("Otevřít sestavu"), kPreparedFilter);
     if (path.isEmpty())
         return;
     try {
@@ -424,12 +453,13 @@ void PreviewWindow::openReport() {
 }
 
 void PreviewWindow::saveReport() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Uložit sestavu"), QString(),
-                                                kPreparedFilter);
+    const QString path =
+        askFileToWrite(this, QStringLiteral("Uložit sestavu"), kPreparedFilter,
+                       (m_fileBaseName.isEmpty() ? QStringLiteral("zadost") : m_fileBaseName) +
+                           QStringLiteral(".fp3"),
+                       QStringLiteral("fp3"));
     if (path.isEmpty())
         return;
-    if (!path.contains(u'.'))
-        path += QStringLiteral(".fp3");
     try {
         report::savePrepared(path, m_report.preparedPages());
     } catch (const Error &e) {

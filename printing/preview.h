@@ -54,9 +54,12 @@ public:
     void pageSetup();
     void openReport();
     void saveReport();
+    // The name "Uložit…" proposes (without its suffix), e.g. ICO_rok.
+    void setFileBaseName(const QString &name) { m_fileBaseName = name; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -67,6 +70,9 @@ private:
     void fillExportMenu();
     void updateView();
     void applyFit();
+    QSize viewArea() const;
+    // The zoom at which the page's width just fits the view.
+    double pageWidthZoom() const;
     void restoreViewSettings();
     void saveViewSettings() const;
     void syncPrinterPage();
@@ -84,9 +90,11 @@ private:
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_findStatus = nullptr;
     QString m_findText;
+    QString m_fileBaseName;
     int m_page = 0;
     double m_zoom = 100;
-    Fit m_fit = Fit::WholePage;
+    Fit m_fit = Fit::PageWidth;
+    bool m_fitted = false;
 };
 
 } // namespace varnok::printing

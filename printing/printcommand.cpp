@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "common/error.h"
+#include "common/savefile.h"
 #include "printing/errorbox.h"
 #include "printing/preview.h"
 #include "printing/waitcursor.h"
@@ -11,13 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace varnok::printing {
 
 namespace {
 
 const QString kTemplateFile = QStringLiteral("zadost.fr3");
-const QString kCaptionFile = QStringLiteral("texty.txt");
 const QString kPdfFile = QStringLiteral("zadost.pdf");
 const QString kPdfDir = QStringLiteral("pdf");
 
@@ -39,6 +40,31 @@ private:
 
 void processPendingEvents() {
     QCoreApplication::processEvents();
+}
+
+// What the clerk reads when the template is missing, empty or unreadable:
+// the reason first, then what to do; the engine's own text follows.
+Error unusableTemplate(const QString &path, const QString &what, const QString &detail) {
+    QString text = QStringLiteral("Šablona tiskové sestavy %1 %2. Žádost se nevytiskla a "
+                                  "soubor zadost.pdf zůstal beze změny. Požádejte správce, "
+                                  "aby šablonu obnovil (příkazem dpkg-reconfigure varnok05).")
+                       .arg(QDir::toNativeSeparators(path), what);
+    if (!detail.isEmpty())
+        text += u'\n' + detail;
+    return Error(text);
+}
+
+void loadTemplateToPrint(report::Report &report, const QString &path) {
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw unusableTemplate(path, QStringLiteral("chybí"), QString());
+    if (file.isFile() && file.size() == 0)
+        throw unusableTemplate(path, QStringLiteral("je prázdná"), QString());
+    try {
+        report.loadFromFile(path, true);
+    } catch (const Error &e) {
+        throw unusableTemplate(path, QStringLiteral("nejde přečíst"), e.message());
+    }
 }
 
 } // namespace
@@ -81,15 +107,20 @@ void PrintCommand::run(const PrintRequest &r) {
     if (r.query && r.query->active() && r.query->modified() && r.askUnsaved && r.askUnsaved() == 2)
         throw Abort();
 
-    // 2-4. The template from the program directory; a missing one leaves
-    // the report empty. The designer saves under the same name.
+    // 2-4. The template from the program directory. The designer starts
+    // on an empty report when it is missing and saves under the same name;
+    // a print without a usable template would put a blank application
+    // into zadost.pdf, so it stops here and the file stays as it was.
     const QString templatePath = r.programDir + kTemplateFile;
     m_report.clear();
-    m_report.loadFromFile(templatePath, false);
+    if (st.DesignRequested)
+        m_report.loadFromFile(templatePath, false);
+    else
+        loadTemplateToPrint(m_report, templatePath);
     m_report.setFileName(templatePath);
 
-    // 5. The caption file, by its bare name (the current directory).
-    const QStringList lines = readTextLines(kCaptionFile);
+    // 5. The caption file: the current directory's, else the program's.
+    const QStringList lines = readTextLines(captionFilePath(r.programDir));
 
     // 6-9. The captions in the print language; the language is Czech
     // again afterwards whatever happens.
@@ -152,10 +183,21 @@ void PrintCommand::printMode(const PrintRequest &r) {
 
     m_pdf.DefaultPath = r.programDir;
     m_pdf.FileName = kPdfFile;
+    m_pdf.AskFileName = nullptr;
     m_report.exportTo(m_pdf);
 
     {
+        // From the preview the clerk saves this application under its own
+        // name where the clerk can write; zadost.pdf stays the print's.
+        const QString name = applicationFileName(r.state->CurrentIco, r.state->CurrentYear);
+        m_pdf.AskFileName = [name] {
+            return askFileToWrite(nullptr, QStringLiteral("Export do PDF"),
+                                  QStringLiteral("Dokument PDF (*.pdf)"),
+                                  name + QStringLiteral(".pdf"), QStringLiteral("pdf"));
+        };
+        const Finally noDialog([this] { m_pdf.AskFileName = nullptr; });
         PreviewWindow preview(m_report, r.window);
+        preview.setFileBaseName(name);
         preview.exec();
     }
     processPendingEvents();

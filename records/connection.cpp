@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/messages.h"
 #include "records/clientlibrary.h"
+#include "records/hostlist.h"
 #include "records/privileges.h"
 
 #include <QCryptographicHash>
@@ -101,6 +102,14 @@ const QString kReadCommitted =
     QStringLiteral("set session transaction isolation level read committed");
 
 const QString kLockWaitTimeout = QStringLiteral("set session lock_wait_timeout = 60");
+
+// Whether the server is a Galera node, and whether that node takes
+// statements (it answers this even when it does not).
+const QString kClusterQuery =
+    QStringLiteral("select @@global.wsrep_on, (select variable_value from "
+                   "information_schema.global_status where variable_name = 'wsrep_ready')");
+// 1: reads (select, and so select ... for update) wait for causality.
+const QString kClusterSyncWait = QStringLiteral("set session wsrep_sync_wait = 1");
 
 // Seconds a cancel may take to reach the server: the window waits for it.
 constexpr unsigned int kCancelConnectSeconds = 3;
@@ -374,11 +383,44 @@ bool ZConnection::connected() const {
     return m_handle != nullptr;
 }
 
-void *ZConnection::openHandle() {
+void *ZConnection::openHandle(size_t from) {
     if (!SettingsError.isEmpty())
         throw SqlError(SettingsError);
     if (!m_lib)
         m_lib = ClientLibrary::load(libraryNames());
+    std::vector<ServerAddress> servers;
+    try {
+        servers = serverAddresses(HostName, Port);
+    } catch (const Error &e) {
+        throw SqlError(e.message());
+    }
+    // Each server of the list is tried in turn, always by itself: the
+    // client library's own way with lists differs between its versions.
+    QStringList failures;
+    int code = 0;
+    QString lastText;
+    for (size_t i = from; i < servers.size(); ++i) {
+        QString text;
+        if (void *m = openOne(servers[i], &text, &code)) {
+            m_server = servers[i];
+            m_serverIndex = i;
+            return m;
+        }
+        lastText = text;
+        failures << QStringLiteral("%1: %2").arg(
+            servers[i].text(), text.isEmpty() ? QStringLiteral("neodpovídá") : text);
+    }
+    if (servers.size() - from <= 1) {
+        if (lastText.isEmpty())
+            throw SqlError(connectFailed(), code);
+        throw SqlError(msg::serverError(code, lastText, SettingsFile), code);
+    }
+    throw SqlError(QStringLiteral("SQL chyba: žádný z databázových serverů neodpovídá:\n%1")
+                       .arg(failures.join(u'\n')),
+                   code);
+}
+
+void *ZConnection::openOne(const ServerAddress &server, QString *error, int *code) {
     MYSQL *m = m_lib->init(nullptr);
     if (!m)
         throw SqlError(connectFailed());
@@ -396,22 +438,19 @@ void *ZConnection::openHandle() {
     m_lib->options(m, MYSQL_SET_CHARSET_NAME, "cp1250");
 
     QByteArray host, user, password, database;
-    cp1250::encode(HostName, &host);
+    cp1250::encode(server.host, &host);
     cp1250::encode(User, &user);
     cp1250::encode(Password, &password);
     cp1250::encode(Database, &database);
-    const unsigned int port = Port == 0 ? 3306u : unsigned(Port);
     // CLIENT_FOUND_ROWS: an update reports the rows it matched, so a post
     // can tell a vanished row from an unchanged one.
     if (!m_lib->real_connect(m, host.constData(), user.constData(), password.constData(),
-                             database.isEmpty() ? nullptr : database.constData(), port, nullptr,
-                             CLIENT_FOUND_ROWS)) {
-        const QString text = QString::fromUtf8(m_lib->error(m));
-        const int code = int(m_lib->error_no(m));
+                             database.isEmpty() ? nullptr : database.constData(), server.port,
+                             nullptr, CLIENT_FOUND_ROWS)) {
+        *error = QString::fromUtf8(m_lib->error(m));
+        *code = int(m_lib->error_no(m));
         m_lib->close(m);
-        if (text.isEmpty())
-            throw SqlError(connectFailed());
-        throw SqlError(msg::serverError(code, text, SettingsFile), code);
+        return nullptr;
     }
     if (m_lib->get_socket)
         watchSocket(int(m_lib->get_socket(m)), int(timeout));
@@ -423,6 +462,7 @@ void ZConnection::connect() {
         return;
     m_handle = openHandle();
     m_sessionPending = true;
+    m_cluster = false;
     m_readsCommitted = false;
     m_transactionOpen = false;
 }
@@ -439,9 +479,13 @@ void ZConnection::raise(const QString &sql) {
     MYSQL *m = mysql(m_handle);
     const int code = int(m_lib->error_no(m));
     const QString text = cp1250::decode(QByteArray(m_lib->error(m)));
-    if (isConnectionLoss(code))
+    // A Galera node cut off from the cluster's primary component refuses
+    // statements (1047): as good as gone, another node is taken.
+    if (isConnectionLoss(code) || (code == 1047 && m_cluster))
         lost(text, code);
     followServerTransaction(sql, code);
+    if (code == 1213 && m_cluster)
+        ++m_certificationConflicts;
     switch (code) {
     case 1317: // ER_QUERY_INTERRUPTED: only the statement was undone
         // A select may report it only with its rows, after its header.
@@ -618,6 +662,12 @@ void ZConnection::configureSession() {
                 throw;
         }
     }
+    // A Galera node writes its binary log as ROW (it refuses any other
+    // format), so only such a server is asked whether it is one: a single
+    // server of another format keeps its statements as they are.
+    m_cluster = false;
+    if (knowsFormat && QString::fromLatin1(row.at(kBinlogFormat)).toUpper() == QLatin1String("ROW"))
+        configureCluster();
     // MySQL with enforce_gtid_consistency refuses temporary tables inside
     // a transaction, which the generation uses.
     m_gtidConsistency = false;
@@ -633,6 +683,47 @@ void ZConnection::configureSession() {
                 throw;
         }
     }
+}
+
+void ZConnection::configureCluster() {
+    ResultSet r;
+    try {
+        r = run(kClusterQuery);
+    } catch (const SqlError &e) {
+        if (e.code() != 1193) // no wsrep_on: MySQL, or a server built without Galera
+            throw;
+        return;
+    }
+    const std::vector<QByteArray> row =
+        r.rows.empty() ? std::vector<QByteArray>(2) : r.rows.front();
+    const QByteArray on = row.at(0).toUpper();
+    if (on != "1" && on != "ON")
+        return;
+    m_cluster = true;
+    if (row.at(1).toUpper() != "ON") {
+        // A node cut off from the rest of the cluster (or still receiving
+        // its state) accepts connections but refuses every statement on a
+        // table: the next server of the list is taken instead.
+        const ServerAddress notReady = m_server;
+        const size_t next = m_serverIndex + 1;
+        disconnect();
+        try {
+            m_handle = openHandle(next);
+        } catch (const SqlError &e) {
+            throw SqlError(QStringLiteral("SQL chyba: uzel clusteru %1 není připraven (není "
+                                          "součástí primární komponenty clusteru) a žádný další "
+                                          "server ze seznamu IP= nelze použít.\n%2")
+                               .arg(notReady.text(), e.message()),
+                           1047);
+        }
+        m_sessionPending = true;
+        run(kSetNames); // sets up the session on the next node
+        return;
+    }
+    // Every read first waits until this node has applied what the cluster
+    // has acknowledged, so a save's fresh read under lock, a generation's
+    // look for the row and the order data see another node's commit.
+    run(kClusterSyncWait);
 }
 
 bool ZConnection::execute(const QByteArray &bytes) {
@@ -898,6 +989,10 @@ void ZConnection::notify(const QString &sql) {
     const auto listeners = m_listeners;
     for (const auto &entry : listeners)
         entry.second(sql);
+}
+
+bool isCertificationConflict(const ZConnection &c, const SqlError &e) {
+    return c.onCluster() && e.code() == 1213; // ER_LOCK_DEADLOCK
 }
 
 } // namespace varnok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/error.h"
+#include "records/hostlist.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -80,6 +81,10 @@ public:
     ~ZConnection() override;
 
     QString Protocol = QStringLiteral("mysql-5");
+    // One server, or the nodes of a cluster separated by commas, each
+    // optionally "host:port" (serverAddresses()): tried in this order at
+    // every connect and reconnect, and the first that answers (and, on a
+    // cluster, is ready for statements) is used.
     QString HostName = QString::fromLatin1(kDefaultHost);
     int Port = 0; // 0: the MySQL default port 3306
     QString Database = QString::fromLatin1(kDefaultDatabase);
@@ -112,7 +117,17 @@ public:
     QString BinlogFormatVariable = QStringLiteral("@@session.binlog_format");
 
     bool connected() const;
-    void connect();    // throws SqlError
+    void connect(); // throws SqlError
+    // The server of the list this connection is on (valid while connected).
+    const ServerAddress &server() const { return m_server; }
+
+    // The server is a node of a Galera cluster (wsrep_on), known once the
+    // session is set up. Its session then waits, before every read, for
+    // the commits the cluster has acknowledged (wsrep_sync_wait), and a
+    // certification conflict (1213) of a save is repeated once.
+    bool onCluster() const { return m_cluster; }
+    // Certification conflicts this connection has met (on a cluster).
+    int certificationConflicts() const { return m_certificationConflicts; }
     void disconnect(); // never throws
 
     // Runs one statement. A select's rows are returned; any other
@@ -201,7 +216,13 @@ private:
     bool execute(const QByteArray &statement); // false: the server refused it
     ResultSet fetch(const QString &sql);
     void configureSession();
-    void *openHandle(); // a new MYSQL* with this connection's settings; throws SqlError
+    // A new MYSQL* to the first server of the list from `from` on that
+    // answers; throws SqlError naming every server tried.
+    void *openHandle(size_t from = 0);
+    void *openOne(const ServerAddress &server, QString *error, int *code);
+    // On a cluster node: set up the session for the cluster, or move on to
+    // the next server of the list when this node is not ready.
+    void configureCluster();
     bool waitForAnswer(int socket, int waitedMs); // false: the user wants it ended
     // Ends the awaited statement on the server: KILL QUERY over a second,
     // short connection to the same address, only after checking that it
@@ -231,6 +252,10 @@ private:
     bool m_cancelled = false; // the user ended the last statement, which failed
     bool m_userEnded = false; // the user ended the last statement's wait
     bool m_gtidConsistency = false;
+    bool m_cluster = false;
+    int m_certificationConflicts = 0;
+    ServerAddress m_server;
+    size_t m_serverIndex = 0;
     // Who the session is on, taken at set-up: the cancel of a wait kills
     // only on the same server and the same session.
     struct Identity {
@@ -243,5 +268,10 @@ private:
     int m_nextListener = 1;
     bool m_logToStderr = false;
 };
+
+// Another node of a cluster committed first: a Galera node reports the
+// failed certification as a deadlock (1213) and has undone this session's
+// transaction, so repeating it may succeed.
+bool isCertificationConflict(const ZConnection &c, const SqlError &e);
 
 } // namespace varnok

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/messages.h"
+#include "records/history.h"
 #include "records/query.h"
 
 namespace varnok::opening {
@@ -58,11 +59,15 @@ constexpr int kGenerationLockSeconds = 30;
 // a longer name is cut, which at worst makes two generations of different
 // companies wait for each other. The company number is compared as the
 // table compares it (case and trailing blanks do not count), while lock
-// names are compared byte for byte: "cz123" and "CZ123 " get one lock.
+// names are compared byte for byte: "cz123" and "CZ123 " get one lock. The
+// number is brought to that form here, so the statement of an ordinary
+// number stays as it always was.
 QString lockName(ZConnection &c, const QString &ico, const QString &year) {
-    return QStringLiteral(
-               "left(concat(\"varnok05/\", database(), \"/\", upper(rtrim(%1)), \"/\", %2), 64)")
-        .arg(quoted(c, ico), quoted(c, year));
+    QString company = ico.toUpper();
+    while (!company.isEmpty() && company.back() == u' ')
+        company.chop(1);
+    return QStringLiteral("left(concat(\"varnok05/\", database(), \"/\", %1, \"/\", %2), 64)")
+        .arg(quoted(c, company), quoted(c, year));
 }
 
 // The rows one generation inserted: their ids, consecutive from the first
@@ -123,10 +128,36 @@ bool undoGeneration(ZQuery &q, const Inserted &rows, bool inTransaction) {
 
 const QString kNotTransactional = msg::text(msg::Id::GenerationNotTransactional);
 
+const QString kNoUniqueKeyOnCluster = QStringLiteral(
+    "Databáze běží na clusteru (Galera) a tabulka zadost_kredit nemá jedinečný klíč "
+    "(ico, rok). Zámek generování platí jen na jednom uzlu, takže bez tohoto klíče by dva "
+    "referenti připojení k různým uzlům mohli vytvořit žádost téhož roku dvakrát; věta proto "
+    "nebyla vytvořena.\n\nSprávce musí v databázi programu spustit upgrade.sql (mariadb "
+    "varnok_ram < /opt/varnok05/sql/upgrade.sql), který klíč přidá; vypíše-li žádosti zadané "
+    "dvakrát, je třeba je nejdřív sloučit a skript spustit znovu.");
+
 const QString kNoTemporaryTablesInTransaction = msg::text(msg::Id::GenerationNoTemporaryTables);
 
+// On a cluster the generation's lock holds on one node only: the unique
+// key on (ico, rok) is what keeps two nodes from making two rows.
+void requireUniqueKeyOnCluster(ZQuery &q) {
+    if (!q.connection()->onCluster())
+        return;
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral(
+        "select count(*) from (select index_name from information_schema.statistics where "
+        "table_schema = database() and table_name = 'zadost_kredit' and non_unique = 0 group "
+        "by index_name having count(*) = 2 and sum(lower(column_name) in ('ico', 'rok')) = 2) k");
+    q.open();
+    const bool unique = !q.isEmpty() && q.field(0).asInteger() > 0;
+    q.close();
+    if (!unique)
+        throw SqlError(kNoUniqueKeyOnCluster);
+}
+
 Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
-                          const CompleteRow &complete) {
+                          const CompleteRow &complete, bool mayRepeat) {
     ZConnection &c = *q.connection();
     // Fresh: no transaction is open here, or it reads committed rows.
     selectRow(q, ico, year);
@@ -137,7 +168,7 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
 
     const bool inTransaction = !c.refusesTemporaryTablesInTransactions();
     const std::vector<GenerationStep> plan =
-        generationPlan(generation(c, ico, year), inTransaction, bool(complete));
+        generationPlan(generation(c, ico, year), inTransaction, complete || history::kept(c));
     Inserted rows;
     try {
         for (const GenerationStep &step : plan) {
@@ -147,8 +178,9 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                 // once its figures agree with its inputs.
                 selectRow(q, ico, year);
                 try {
-                    if (!q.isEmpty())
+                    if (!q.isEmpty() && complete)
                         complete(q);
+                    history::recordGeneration(q);
                 } catch (const SqlError &) {
                     throw;
                 } catch (const Error &e) {
@@ -182,6 +214,25 @@ Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
             }
         }
     } catch (const SqlError &e) {
+        if (isCertificationConflict(c, e)) {
+            // Another node committed first: its row is opened, as when
+            // another clerk generated it; a conflict over something else
+            // (the company's dealer name in another year's row) is
+            // repeated once.
+            bool came = false;
+            try {
+                undoGeneration(q, rows, inTransaction);
+                selectRow(q, ico, year);
+                came = !q.isEmpty();
+                q.close();
+            } catch (const SqlError &) {
+                throw e;
+            }
+            if (came)
+                return Generation::Existing;
+            if (mayRepeat)
+                return generateLocked(q, ico, year, complete, false);
+        }
         bool deleted = false;
         bool verified = false, kept = false;
         try {
@@ -243,7 +294,8 @@ Generation generate(ZQuery &q, const QString &ico, const QString &year,
                                    {ico, year, QString::number(kGenerationLockSeconds)}));
     Generation outcome;
     try {
-        outcome = generateLocked(q, ico, year, complete);
+        requireUniqueKeyOnCluster(q);
+        outcome = generateLocked(q, ico, year, complete, true);
     } catch (...) {
         try {
             runStatement(q, QStringLiteral("do release_lock(") + name + u')');

@@ -101,6 +101,32 @@ QString displayText(const QVariant &v, Kind kind) {
     return v.toString();
 }
 
+// A value as the server sends it in a result: numbers with a decimal
+// point, dates as yyyy-MM-dd; null for NULL.
+QByteArray serverText(const QVariant &v, Kind kind) {
+    if (v.isNull())
+        return QByteArray();
+    switch (kind) {
+    case Kind::Integer:
+        return QByteArray::number(v.toLongLong());
+    case Kind::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case Kind::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    case Kind::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    case Kind::Time:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    case Kind::Blob:
+        return v.toByteArray();
+    case Kind::Text:
+        break;
+    }
+    QByteArray bytes;
+    cp1250::encode(v.toString(), &bytes);
+    return bytes;
+}
+
 bool isPlainNumber(const QByteArray &raw) {
     static const QRegularExpression number(
         QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
@@ -454,14 +480,26 @@ void ZQuery::open() {
     m_typed.assign(n, false);
     m_fresh.clear();
     if (m_hasRow)
-        m_raw = std::move(result.rows.front());
+        m_raw = result.rows.front();
     else
         m_raw.assign(n, QByteArray());
     m_rawKnown.assign(n, m_hasRow);
     m_theirs.clear();
     m_changedByOthers.clear();
+    m_resultRows = std::move(result.rows);
+    m_posted.clear();
     setState(DataSetState::Browse);
     emit dataReset();
+}
+
+QStringList ZQuery::columnOfAllRows(const QString &name) const {
+    const auto it = m_byName.constFind(name.toLower());
+    if (it == m_byName.constEnd())
+        return {};
+    QStringList values;
+    for (const std::vector<QByteArray> &row : m_resultRows)
+        values << cp1250::decode(row.at(size_t(*it)));
+    return values;
 }
 
 void ZQuery::execSQL() {
@@ -484,6 +522,8 @@ void ZQuery::close() {
     m_rawKnown.clear();
     m_theirs.clear();
     m_changedByOthers.clear();
+    m_resultRows.clear();
+    m_posted.clear();
     m_hasRow = false;
     setState(DataSetState::Inactive);
     emit dataReset();
@@ -585,6 +625,8 @@ void ZQuery::post() {
                 if (m_fields[size_t(key)]->info().autoIncrement && m_values[size_t(key)].isNull())
                     m_values[size_t(key)] = QVariant(qint64(m_connection->lastInsertId()));
         }
+        for (int i : changed)
+            notePosted(i);
         for (int i : changed)
             m_rawKnown[size_t(i)] = false;
     }
@@ -830,6 +872,34 @@ std::vector<bool> ZQuery::rebase(const QStringList &takeTheirs) {
     return written;
 }
 
+void ZQuery::notePosted(int index) {
+    const size_t i = size_t(index);
+    for (PostedColumn &p : m_posted)
+        if (p.index == index) {
+            p.typed = m_typed[i];
+            return;
+        }
+    // An insert's columns held nothing before; an edit's held what the
+    // update required (the row as read), or what this dataset posted last.
+    PostedColumn p;
+    p.index = index;
+    p.typed = m_typed[i];
+    if (m_state == DataSetState::Edit) {
+        p.before = m_rawKnown[i] ? m_raw[i] : serverText(m_original[i], m_fields[i]->kind());
+        p.beforeValue = m_rawKnown[i] ? fromServer(m_raw[i], m_fields[i]->kind()) : m_original[i];
+    }
+    m_posted.push_back(std::move(p));
+}
+
+std::vector<ZQuery::PostedColumn> ZQuery::takePosted() {
+    std::vector<PostedColumn> posted;
+    for (PostedColumn &p : m_posted)
+        if (size_t(p.index) < m_values.size() && m_values[size_t(p.index)] != p.beforeValue)
+            posted.push_back(std::move(p));
+    m_posted.clear();
+    return posted;
+}
+
 void ZQuery::setTyped(int index, bool typed) {
     requireActive();
     m_typed.at(size_t(index)) = typed;
@@ -841,6 +911,8 @@ ZQuery::Snapshot ZQuery::snapshot() const {
 }
 
 void ZQuery::restore(const Snapshot &s) {
+    // The posts since the snapshot were rolled back with their transaction.
+    m_posted.clear();
     if (m_state == DataSetState::Inactive || s.values.size() != m_values.size())
         return;
     m_values = s.values;

@@ -192,6 +192,21 @@ public:
     // kind.
     void setTyped(int index, bool typed);
 
+    // A column a post wrote since the result was opened: its value before
+    // the first such post, as the server held it (the update required that
+    // value), and whether the user typed the last value written.
+    struct PostedColumn {
+        int index = -1;
+        QByteArray before; // the server's text; null for NULL
+        QVariant beforeValue;
+        bool typed = false;
+    };
+    // The columns posted and not yet taken, one per column, in the order
+    // they were first posted; a column posted back to its earlier value is
+    // left out. Taking them empties the list (the change history records
+    // them once, before the commit).
+    std::vector<PostedColumn> takePosted();
+
     // The row's values and edit state, to put an edit back after a save
     // whose commit failed.
     struct Snapshot {
@@ -204,6 +219,11 @@ public:
     };
     Snapshot snapshot() const;
     void restore(const Snapshot &snapshot);
+
+    // The named column of every row the last select returned, in the
+    // server's order (the current row is the first); empty for an unknown
+    // column or no row.
+    QStringList columnOfAllRows(const QString &name) const;
 
     int fieldCount() const { return int(m_fields.size()); }
     ZField &field(int index) { return *m_fields.at(size_t(index)); }
@@ -236,6 +256,7 @@ private:
     // Whether the column still holds what this dataset read (or posted).
     bool sameAsRead(int index, const QByteArray &now) const;
     bool isInputEdit(int index) const;
+    void notePosted(int index);
 
     ZConnection *m_connection;
     QStringList m_sql;
@@ -255,9 +276,11 @@ private:
     // the transaction holds that row's lock until it ends.
     std::vector<QByteArray> m_raw;
     std::vector<bool> m_rawKnown;
-    std::vector<std::pair<int, QByteArray>> m_theirs; // of the last conflict
-    std::vector<QByteArray> m_fresh;                  // read by lockRow()
-    std::vector<bool> m_changedByOthers;              // found by rebase()
+    std::vector<std::pair<int, QByteArray>> m_theirs;  // of the last conflict
+    std::vector<QByteArray> m_fresh;                   // read by lockRow()
+    std::vector<bool> m_changedByOthers;               // found by rebase()
+    std::vector<std::vector<QByteArray>> m_resultRows; // every row of the select
+    std::vector<PostedColumn> m_posted;                // see takePosted()
     quint64 m_resultId = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/messages.h"
+#include "records/history.h"
 #include "records/query.h"
 
 #include <map>
@@ -99,17 +100,20 @@ void mergeUnderLock(ZQuery &q, const ConflictQuestion &ask, const Recompute &rec
     }
 }
 
+// The amount goes in as the server reads numbers, whatever the decimal
+// separator of the window.
+QString orderDataAmount(const ZField &zadost) {
+    return zadost.kind() == ZField::Kind::Integer
+               ? QString::number(qint64(zadost.value().toLongLong()))
+               : QString::number(zadost.asFloat(), 'g', 15);
+}
+
 } // namespace
 
 QString orderDataStatement(ZConnection &c, const ZField &zadost, const QString &ico) {
     if (zadost.isNull())
         throw Error(msg::text(msg::Id::NoRequestedAmount));
-    // The amount goes in as the server reads numbers, whatever the
-    // decimal separator of the window.
-    const QString amount = zadost.kind() == ZField::Kind::Integer
-                               ? QString::number(qint64(zadost.value().toLongLong()))
-                               : QString::number(zadost.asFloat(), 'g', 15);
-    return QStringLiteral("update adresarbor set kreditnavi = ") + amount +
+    return QStringLiteral("update adresarbor set kreditnavi = ") + orderDataAmount(zadost) +
            QStringLiteral(" where ico = ") + c.doubleQuoted(ico);
 }
 
@@ -117,28 +121,39 @@ SaveCancelled::SaveCancelled() : Error(msg::text(msg::Id::SaveCancelled)) {}
 
 void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recompute) {
     const ZQuery::Snapshot before = q.snapshot();
-    try {
-        Answers answers;
-        if (q.state() == DataSetState::Edit && q.hasChanges())
-            mergeUnderLock(q, ask, recompute, answers);
-        for (int round = 0; q.state() == DataSetState::Edit; ++round) {
-            try {
-                q.post();
-            } catch (const WriteConflict &) {
-                // Another save landed after the read under lock, which a
-                // table without row locks allows: read, merge and
-                // recompute again, so that no computed figure is ever
-                // asked about and the totals add up.
-                if (round >= kMaxRounds)
-                    throw keepsSaving();
+    Answers answers;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (q.state() == DataSetState::Edit && q.hasChanges())
                 mergeUnderLock(q, ask, recompute, answers);
+            for (int round = 0; q.state() == DataSetState::Edit; ++round) {
+                try {
+                    q.post();
+                } catch (const WriteConflict &) {
+                    // Another save landed after the read under lock, which a
+                    // table without row locks allows: read, merge and
+                    // recompute again, so that no computed figure is ever
+                    // asked about and the totals add up.
+                    if (round >= kMaxRounds)
+                        throw keepsSaving();
+                    mergeUnderLock(q, ask, recompute, answers);
+                }
             }
+            history::recordSave(q);
+            run(q, QStringLiteral("commit"));
+            break;
+        } catch (const SqlError &e) {
+            abandonTransaction(q);
+            q.restore(before);
+            if (attempt > 0 || !isCertificationConflict(*q.connection(), e))
+                throw;
+            // Another node's commit won: the whole save once more, its
+            // fresh read under lock now seeing that commit.
+        } catch (...) {
+            abandonTransaction(q);
+            q.restore(before);
+            throw;
         }
-        run(q, QStringLiteral("commit"));
-    } catch (...) {
-        abandonTransaction(q);
-        q.restore(before);
-        throw;
     }
     const QStringList rowSelect = q.sql();
     // Committed: what was written is from now on the row as read, also
@@ -150,7 +165,23 @@ void commitRow(ZQuery &q, const ConflictQuestion &ask, const Recompute &recomput
     q.open();
 }
 
+namespace {
+bool writeOrderDataOnce(ZQuery &q, const QString &ico);
+} // namespace
+
 bool writeOrderData(ZQuery &q, const QString &ico) {
+    try {
+        return writeOrderDataOnce(q, ico);
+    } catch (const SqlError &e) {
+        if (!isCertificationConflict(*q.connection(), e))
+            throw;
+    }
+    return writeOrderDataOnce(q, ico);
+}
+
+namespace {
+
+bool writeOrderDataOnce(ZQuery &q, const QString &ico) {
     ZConnection &c = *q.connection();
     bool matched = false;
     try {
@@ -160,8 +191,10 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
         saved.open();
         if (saved.isEmpty())
             throw Error(msg::text(msg::Id::OrderDataRowDeleted));
-        const QString statement =
-            orderDataStatement(c, saved.fieldByName(QStringLiteral("zadost")), ico);
+        const ZField &zadost = saved.fieldByName(QStringLiteral("zadost"));
+        const QString statement = orderDataStatement(c, zadost, ico);
+        // The entry reads the old amount under the lock the update takes.
+        history::recordOrderData(q, ico, orderDataAmount(zadost));
         ZQuery second(&c);
         second.sql() << statement;
         second.execSQL();
@@ -178,5 +211,7 @@ bool writeOrderData(ZQuery &q, const QString &ico) {
     }
     return matched;
 }
+
+} // namespace
 
 } // namespace varnok::saving

@@ -59,13 +59,20 @@ using Recompute = std::function<void(ZQuery &q, const std::vector<bool> &written
 // server may have ended it already) and the row is put back as it was,
 // so the user's values stay on screen, still marked as changed, and no
 // lock is kept.
+//
+// On a cluster, a certification conflict (another node committed the row
+// first; 1213 on any statement or at the commit) repeats the save once at
+// once: a new transaction, the fresh read under lock, the merge and the
+// recomputation, as when another clerk saved first. A second conflict is
+// reported like any failure.
 void commitRow(ZQuery &q, const ConflictQuestion &ask = {}, const Recompute &recompute = {});
 
 // Writes the saved row's requested amount into the order data
 // (orderDataStatement) and commits. The amount is read under a row lock in
 // the same transaction as the update, so a save by another session in
 // between cannot leave an older amount there. Returns false when the
-// company has no order-data record.
+// company has no order-data record. A certification conflict on a
+// cluster is repeated once, as in commitRow().
 bool writeOrderData(ZQuery &q, const QString &ico);
 
 } // namespace saving

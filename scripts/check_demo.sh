@@ -69,7 +69,7 @@ select concat(z.ico, '/', z.rok, ': filled product rows') from zadost_kredit z w
 select concat(z.ico, '/', z.rok, ': previous-year sales') from zadost_kredit z join zadost_kredit p on p.ico = z.ico and p.rok = z.rok - 1 where not ($(for n in $(seq -w 1 11); do printf 'z.prodej%s_min <=> p.prodej%s and ' "$n" "$n"; done)z.prodejce_min <=> p.prodejce)
 select 'companies without an application: not exactly one' from dual where (select count(*) from adresar a where not exists (select 1 from zadost_kredit z where z.ico = a.ico)) <> 1
 select 'companies without order data: not exactly one' from dual where (select count(*) from adresar a where not exists (select 1 from adresarbor b where b.ico = a.ico)) <> 1
-select 'demo company $(sed -n 's/^DEMO_ICO=//p' "$ROOT/run.sh"): not three applications 2016-2018' from dual where (select count(distinct rok) from zadost_kredit where ico = '$(sed -n 's/^DEMO_ICO=//p' "$ROOT/run.sh")' and rok in (2016, 2017, 2018)) <> 3
+select 'demo company $(sed -n 's/^DEMO_ICO=//p' "$ROOT/run.sh"): not one application a year from 2016 to last year (regenerate: python3 scripts/gen_demo.py)' from dual where (select count(distinct rok) from zadost_kredit where ico = '$(sed -n 's/^DEMO_ICO=//p' "$ROOT/run.sh")' and rok between 2016 and year(curdate()) - 1) <> year(curdate()) - 2016
 EOF
 }
 
@@ -80,6 +80,10 @@ sql "$DB" <"$ROOT/db/demo.sql"
 query=$(rules | paste -sd'\n' | sed 's/$/ union all/' | sed '$ s/ union all$//')
 violations=$(sql "$DB" -e "$query")
 rows=$(sql "$DB" -e "select count(*) from zadost_kredit")
+# run.sh gives the demo the last five years as tabs: this year's among them.
+if ! grep -q 'Roky.*Poslednich=5' "$ROOT/run.sh"; then
+  violations+="${violations:+$'\n'}run.sh: the configuration does not name the last five years ([Roky] Poslednich=5)"
+fi
 if [ -n "$violations" ]; then
   echo "demo data: rules broken:" >&2
   echo "$violations" >&2

@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6printsupport6 qt6-translations-l10n libgl-dev libxcb1-dev
   # database: client library and the private test/demo server
   libmariadb-dev libmariadb3 mariadb-server mariadb-client
+  # the three-node Galera cluster of the cluster tests (rsync: its state transfer)
+  galera-4 rsync
   # PDF, spreadsheet and mail exports of the print
   libhpdf-dev libxlsxwriter-dev libcurl4-openssl-dev
   # tests and benchmarks

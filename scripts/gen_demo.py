@@ -15,7 +15,12 @@ from decimal import Decimal
 from fractions import Fraction
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-YEARS = (2016, 2017, 2018)
+# Applications up to last year, so that the demo's first start shows this
+# year's tab with the generation of this year's application (run.sh
+# configures the last five years). Regenerate at the turn of a year.
+LAST_YEAR = datetime.date.today().year - 1
+YEARS = tuple(range(2016, LAST_YEAR + 1))
+UP_TO_NOW = YEARS
 INT32_MAX = 2**31 - 1
 
 DEALERS = [("12", "Sever"), ("24", "Střed"), ("31", "Jih"), ("45", "Východ"),
@@ -28,22 +33,22 @@ COMPANIES = [
     dict(ico="46345701", kodpar="ZD1024", name="Zemědělské družstvo Žďár",
          street="Nádražní 1287/12", town="Žďár nad Sázavou", psc="591 01",
          partner="Ing. Jiří Dvořák", dealer="67", phone="+420 566 621 345",
-         email="objednavky@zdzdar.cz", years=(2016, 2017, 2018), orders=True,
+         email="objednavky@zdzdar.cz", years=UP_TO_NOW, orders=True,
          land=(420, 1310), crops={1: 420, 2: 180, 3: 150, 4: 260, 5: 120, 6: 210, 8: 45, 9: 60}),
     dict(ico="60112484", kodpar="AT2087", name="Agro Třeboň s.r.o.",
          street="Husova 221", town="Třeboň", psc="379 01",
          partner="Marie Šťastná", dealer="31", phone="+420 384 721 118",
-         email="agro@agrotrebon.cz", years=(2016, 2017, 2018), orders=True,
+         email="agro@agrotrebon.cz", years=UP_TO_NOW, orders=True,
          land=(250, 890), crops={1: 310, 2: 140, 4: 190, 6: 160, 9: 75, 10: 55, 12: 40}),
     dict(ico="25078267", kodpar="SK0415", name="Statek Kouřim a.s.",
          street="Náměstí Míru 5", town="Kouřim", psc="281 61",
          partner="Petr Kříž", dealer="24", phone="+420 321 789 002",
-         email="statek@kourim-as.cz", years=(2016, 2017, 2018), orders=True,
+         email="statek@kourim-as.cz", years=UP_TO_NOW, orders=True,
          land=(610, 1540), crops={1: 520, 3: 210, 4: 300, 5: 180, 7: 95, 8: 60, 11: 70, 13: 25, 14: 40, 15: 30}),
     dict(ico="48173461", kodpar="ZC0733", name="ZOD Dolní Čermná",
          street="Dolní Čermná 187", town="Dolní Čermná", psc="561 53",
          partner="Bc. Lenka Holubová", dealer="45", phone="+420 465 393 241",
-         email="zod@dolnicermna.cz", years=(2017, 2018), orders=True,
+         email="zod@dolnicermna.cz", years=UP_TO_NOW[1:], orders=True,
          land=(180, 720), crops={1: 240, 2: 120, 4: 110, 6: 140, 9: 50, 10: 35}),
     dict(ico="27456102", kodpar="RF3310", name="Rodinná farma Šťastný s.r.o.",
          street="Polní 14", town="Bělá pod Bezdězem", psc="294 21",
@@ -65,6 +70,11 @@ BASE_PRICE = {1: 4200, 2: 4300, 3: 3900, 4: 9200, 5: 3600, 6: 700, 7: 850, 8: 35
               9: 3400, 10: 3700, 11: 3600, 12: 5200, 13: 42000, 14: 8800, 15: 9100, 16: 8000}
 YEAR_YIELD = {2016: Decimal("1.00"), 2017: Decimal("0.93"), 2018: Decimal("0.90")}
 YEAR_PRICE = {2016: Decimal("1.00"), 2017: Decimal("1.05"), 2018: Decimal("1.08")}
+# Later years: harvests that vary, prices that rise by 3 % a year.
+for _y in YEARS:
+    if _y not in YEAR_YIELD:
+        YEAR_YIELD[_y] = Decimal(("0.97", "1.02", "0.95", "0.88", "0.98", "0.94", "1.01")[(_y - 2019) % 7])
+        YEAR_PRICE[_y] = Decimal("1.08") + Decimal("0.03") * (_y - 2018)
 
 # Sales groups 01 to 11 of a typical client in CZK; None: nothing sold.
 BASE_SALES = [1850000, 920000, 640000, 380000, None, 210000, 450000, None, 120000, 95000, None]

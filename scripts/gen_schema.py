@@ -6,6 +6,10 @@
 - db/admin/create.sql for an office's administrator: creates only the
   tables that do not exist yet and never drops or changes one.
 
+The change history's table is also written into its step of
+db/admin/upgrade.sql (between the marker lines), so that an older database
+gets exactly the table a new one has.
+
 The application table has long families of numbered columns; they are
 generated here so that no row number is missed. Run it after a change and
 commit both files:  python3 scripts/gen_schema.py
@@ -84,6 +88,68 @@ def table(name, comment, lines, replace):
     return "-- %s\n%s (\n%s\n) %s;\n" % (comment, head, body, TABLE_OPTIONS)
 
 
+HISTORY = "zadost_kredit_historie"
+UPGRADE_BEGIN = "-- 4. The change history (written by scripts/gen_schema.py)."
+UPGRADE_END = "-- End of step 4."
+
+
+def history_lines():
+    """One entry per changed column of an application, written by the
+    program in the same transaction as the change; the program's account
+    may only add and read entries."""
+    return [
+        "id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT",
+        # The application, also after it was deleted: no foreign key.
+        "zadost_id INT NOT NULL",
+        "ico VARCHAR(20) DEFAULT NULL",
+        "rok INT DEFAULT NULL",
+        # The server's clock, with milliseconds.
+        "kdy DATETIME(3) NOT NULL",
+        # The operating system's account and the machine's name.
+        "ucet VARCHAR(64) NOT NULL",
+        "pocitac VARCHAR(64) NOT NULL",
+        # ulozeni, slouceni (a save over another clerk's save), generovani,
+        # objednavky (kreditnavi of adresarbor).
+        "druh VARCHAR(12) NOT NULL",
+        "sloupec VARCHAR(64) NOT NULL",
+        # The values as the server stored them, as text; NULL is NULL.
+        "stara TEXT DEFAULT NULL",
+        "nova TEXT DEFAULT NULL",
+        # 1: computed (or copied) by the program, 0: typed by the clerk.
+        "vypocet TINYINT(1) NOT NULL DEFAULT 0",
+        "PRIMARY KEY (id)",
+        # The window lists one application newest first; the chooser takes
+        # the newest entry of each application.
+        "KEY %s_zadost (zadost_id, id)" % HISTORY,
+    ]
+
+
+def upgrade_step():
+    create = table(HISTORY, "The change history of the applications.", history_lines(),
+                   False).rstrip("\n")
+    return "\n".join([
+        UPGRADE_BEGIN,
+        "-- Created when missing; an existing history stays as it is.",
+        "SET @upg_missing = (SELECT COUNT(*) = 0 FROM information_schema.TABLES WHERE "
+        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%s');" % HISTORY,
+        create,
+        "SELECT IF(@upg_missing, '%s: vytvořena (historie změn)', '%s: beze změny') AS `upgrade`;"
+        % (HISTORY, HISTORY),
+        UPGRADE_END,
+    ]) + "\n"
+
+
+def write_upgrade():
+    path = ROOT / "db" / "admin" / "upgrade.sql"
+    text = path.read_text(encoding="utf-8")
+    begin, end = text.find(UPGRADE_BEGIN), text.find(UPGRADE_END)
+    if begin >= 0 and end >= 0:
+        text = text[:begin] + upgrade_step() + text[end + len(UPGRADE_END) + 1:]
+    else:
+        text = text.rstrip("\n") + "\n\n" + upgrade_step()
+    path.write_text(text, encoding="utf-8")
+
+
 def main():
     app = ["id INT NOT NULL AUTO_INCREMENT"]
     app += ["%s %s DEFAULT NULL" % c for c in application_columns()]
@@ -116,6 +182,8 @@ def main():
             table("adresarbor",
                   "Company order data; kreditnavi receives the requested amount on save.",
                   orders, replace),
+            table(HISTORY, "The change history of the applications: who changed which "
+                  "column, when, from what to what.", history_lines(), replace),
         ]
 
     generated = [
@@ -142,6 +210,7 @@ def main():
     (ROOT / "db" / "admin").mkdir(exist_ok=True)
     (ROOT / "db" / "admin" / "create.sql").write_text(
         "\n".join(office + generated + tables(False)), encoding="utf-8")
+    write_upgrade()
 
 
 if __name__ == "__main__":

@@ -231,6 +231,24 @@ done
 [ "$(mode "$BIN/pdf")" = "root:varnok05 2775" ] || fail "pdf/ is $(mode "$BIN/pdf")"
 [ "$(mode "$DESTROOT$PREFIX/varnok05.ini")" = "root:varnok05 640" ] || fail "varnok05.ini is $(mode "$DESTROOT$PREFIX/varnok05.ini")"
 
+# "dpkg-reconfigure varnok05" (postinst configure) restores a deleted
+# template and an emptied caption file as shipped, and leaves an office's
+# edited file alone.
+for f in zadost.fr3 texty.txt; do
+  cmp -s "$DESTROOT$PREFIX/share/puvodni/$f" "$ROOT/resources/$f" || fail "no pristine $f under $PREFIX/share/puvodni"
+done
+rm -f "$BIN/zadost.fr3"
+: >"$BIN/texty.txt"
+DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst restoring"
+for f in zadost.fr3 texty.txt; do
+  cmp -s "$BIN/$f" "$ROOT/resources/$f" || fail "postinst did not restore $f"
+  [ "$(mode "$BIN/$f")" = "root:varnok05 664" ] || fail "restored $f is $(mode "$BIN/$f")"
+done
+printf '1;Vlastní;Eigene\r\n' | cat - "$ROOT/resources/texty.txt" >"$BIN/texty.txt"
+DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst again"
+head -c 8 "$BIN/texty.txt" | grep -q '^1;Vlastn' || fail "postinst replaced the office's texty.txt"
+cp "$ROOT/resources/texty.txt" "$BIN/texty.txt"
+
 for u in "${CLERKS[@]}" "$STRANGER"; do
   userdel "$u" 2>/dev/null || true
   home=$WORK/home/$u
@@ -303,6 +321,21 @@ as_user "$STRANGER" ./varnok05-kontrola >"$WORK/stranger.log" 2>&1 || status=$?
 grep -qF "Nastavení připojení k databázi nelze načíst. Soubor „$DESTROOT$PREFIX/varnok05.ini“ nelze přečíst: chybí právo ke čtení." "$WORK/stranger.log" ||
   { cat "$WORK/stranger.log" >&2; fail "the unreadable configuration is not reported"; }
 grep -q '^✗ Zápis do adresáře programu' "$WORK/stranger.log" || { cat "$WORK/stranger.log" >&2; fail "the stranger may write"; }
+grep -qF "adduser $STRANGER varnok05" "$WORK/stranger.log" ||
+  { cat "$WORK/stranger.log" >&2; fail "the stranger is not told to join the group"; }
+# A configuration the group may not read (chmod 600): the mode is named,
+# not the membership the clerk already has.
+chmod 600 "$DESTROOT$PREFIX/varnok05.ini"
+status=0
+as_user "${CLERKS[0]}" ./varnok05-kontrola >"$WORK/mode.log" 2>&1 || status=$?
+chmod 640 "$DESTROOT$PREFIX/varnok05.ini"
+[ "$status" = 1 ] || { cat "$WORK/mode.log" >&2; fail "the check passed with the configuration at 600"; }
+grep -qF "chmod 640 $DESTROOT$PREFIX/varnok05.ini" "$WORK/mode.log" ||
+  { cat "$WORK/mode.log" >&2; fail "the group's missing read right is not named"; }
+if grep -q 'adduser' "$WORK/mode.log"; then
+  cat "$WORK/mode.log" >&2
+  fail "a clerk in the group is told to join it"
+fi
 # The chooser says so in its error box and connects nowhere.
 as_user "$STRANGER" ./varnok05-vyber </dev/null >"$WORK/stranger-chooser.log" 2>&1 &
 STRANGER_PID=$!

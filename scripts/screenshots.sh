@@ -124,7 +124,7 @@ rm "$WORK/bin/texty.txt"
 echo "screenshots.sh: pictures in $OUT" >&2
 if [ "$DOCS" -eq 1 ]; then
   mkdir -p "$ROOT/docs/obrazky"
-  for f in page1 page2 page3 page4 pozor preview chooser-filter conflict wait kontrola; do
+  for f in page1 page2 page3 page4 pozor preview chooser-filter conflict historie wait kontrola; do
     cp "$OUT/captions-$f.png" "$ROOT/docs/obrazky/$f.png"
   done
   echo "screenshots.sh: guide pictures in $ROOT/docs/obrazky" >&2

@@ -10,6 +10,13 @@
 
 namespace varnok {
 
+QString captionFilePath(const QString &programDir) {
+    const QString bare = QStringLiteral("texty.txt");
+    if (QFileInfo::exists(bare))
+        return bare;
+    return programDir + bare;
+}
+
 QStringList readTextLines(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

@@ -8,10 +8,15 @@
 
 namespace varnok {
 
-// The caption file: opened by the name given (the program passes the bare
-// "texty.txt", so it is found in the current directory), Windows-1250
-// bytes, lines broken at CR LF, CR or LF, a NUL ending the text. Throws
-// "Cannot open file "%s". %s" with the full path and the system's reason.
+// Where the program reads its caption file: "texty.txt" in the current
+// directory when there is one there, otherwise the one in the program's
+// directory (programDir ends with a separator), so that a start from
+// another directory still finds the installed file.
+QString captionFilePath(const QString &programDir);
+
+// The caption file: opened by the name given, Windows-1250 bytes, lines broken at CR LF, CR or LF,
+// a NUL ending the text. Throws "Cannot open file "%s". %s" with the full path and the system's
+// reason.
 QStringList readTextLines(const QString &fileName);
 
 // The field of a line that holds a language: 1 for "cj" (Czech, exact),

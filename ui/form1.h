@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/query.h"
+#include "ui/yeartabbar.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +10,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTabBar;
 class QTabWidget;
 
 namespace varnok {
@@ -43,7 +43,7 @@ public:
     // Visual components the handlers talk to (all others are found by
     // their object names).
     QTabWidget *suiPageControl1 = nullptr;
-    QTabBar *roky = nullptr;
+    YearTabBar *roky = nullptr;
     QLabel *suiImagePanel2 = nullptr;
     QCheckBox *suiCheckBox1 = nullptr;
     QPushButton *suiButton1 = nullptr; // konec
@@ -84,6 +84,9 @@ public:
     void suiDBEdit166Exit(TDBEdit *sender);
     void suiDBEdit151DblClick(TDBEdit *sender);
     void tdGlobalHotKeys1HotKeys0Execute();
+    // Ctrl+H or "Historie pole…": the open application's changes, those
+    // of one column when one is given (form1_history.cpp).
+    void historieZadosti(const QString &column);
 
     // Own routines.
     bool otevri_vetu();
@@ -98,16 +101,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The connection settings from the configuration file, then the first
+    // statement, which connects.
+    void connectToServer();
+    // After an opening: the title panel, the captions, the year's tab.
+    void showOpenApplication();
+    // A start that could not open the application (no connection, a
+    // failed or cancelled statement): the captions still come from the
+    // local caption file, the title panel says that nothing is open, and a
+    // year tab tries again.
+    void showNoApplication();
+    void retryOpening(int tabIndex);
+    // No tab looks selected while the open year has none.
+    void markOpenYearTab();
+    // A legacy database may hold two rows for one company and year: the
+    // clerk learns which one is open and that the other exists.
+    void reportDuplicateRows();
     void buildLayout(); // form1_layout.cpp
     // The year tabs named by the configuration, the title beside them.
     void setYearTabs(const QStringList &years);
     void wireHandlers();
+    void wireHistory();
 
     QStringList m_args;
     QString m_programDir;
     std::vector<Captioned> m_captioned;
     bool m_shown = false;
-    bool m_terminating = false; // ending after a declined start-up
+    bool m_terminating = false;      // ending after a declined start-up
+    bool m_notConnected = false;     // the start-up handler failed to connect
+    bool m_noApplication = false;    // the start could not open the application
+    quint64 m_duplicatesToldFor = 0; // the result whose duplicate rows were told
     bool m_storageSaved = false;
     std::shared_ptr<void> m_printComponents; // exports and designer, made at the first print
     GlobalHotKey *m_hotKey = nullptr;

@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "app/yeartabs.h"
 #include "common/error.h"
+#include "records/history.h"
 #include "ui/guard.h"
 #include "ui/serverwait.h"
 
@@ -39,7 +40,13 @@ TForm1::TForm1(const QStringList &args, const QString &programDir, QWidget *pare
     m_hotKey = new GlobalHotKey(this);
     buildLayout();
     wireHandlers();
-    guarded([this] { FormCreate(); });
+    // Whatever stopped the start-up handler (mostly the connection) has
+    // been shown once; the show handler does not try again by itself.
+    m_notConnected = true;
+    guarded([this] {
+        FormCreate();
+        m_notConnected = false;
+    });
 }
 
 TForm1::~TForm1() {
@@ -84,11 +91,18 @@ void TForm1::FormCreate() {
     } catch (const Error &e) {
         showErrorBox(e.message());
     }
+    connectToServer();
+}
+
+void TForm1::connectToServer() {
     readConnectionSettings(configurationFile(), *ZConnection1);
     ZQuery1->sql().clear();
     ZQuery1->sql() << QStringLiteral("set names cp1250");
     ZQuery1->execSQL();
     ZQuery1->sql().clear();
+    // Asked once here, so that no save or generation asks in the middle
+    // of its statements.
+    history::probe(*ZConnection1);
 }
 
 void TForm1::suiButton1Click() {

@@ -25,6 +25,7 @@
 #include "ui/printbutton.h"
 #include "ui/style.h"
 #include "ui/titlepanel.h"
+#include "ui/yeartabbar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -391,7 +392,7 @@ void TForm1::buildLayout() {
     windowLayout->addWidget(panel);
     auto *anchors = new EdgeAnchors(panel);
 
-    roky = new QTabBar(panel);
+    roky = new YearTabBar(panel);
     roky->setObjectName(QStringLiteral("roky"));
     roky->setShape(QTabBar::RoundedSouth);
     platformColours(roky);
@@ -462,6 +463,7 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::wireHandlers() {
+    wireHistory();
     const QHash<QString, TDBEdit *> edits = byName<TDBEdit>(this);
     for (const pages::Field *f : pages::allFields()) {
         TDBEdit *edit = edits.value(f->name);
@@ -484,6 +486,10 @@ void TForm1::wireHandlers() {
         if (index >= 0 && index < roky->count())
             guarded([&] { rokyTabActive(index); });
     });
+    // No tab looks selected (the open year has none, or nothing is open):
+    // a click on the current one opens its year as any other tab would.
+    connect(roky, &YearTabBar::clickedWhileNoneSelected, this,
+            [this](int index) { guarded([&] { rokyTabActive(index); }); });
 }
 
 void TForm1::setYearTabs(const QStringList &years) {

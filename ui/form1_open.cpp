@@ -10,12 +10,14 @@
 #include "common/messages.h"
 #include "records/opening.h"
 #include "ui/columnrouter.h"
+#include "ui/guard.h"
 #include "ui/messagedialog.h"
 #include "ui/stopmessage.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 
@@ -48,11 +50,23 @@ void TForm1::FormShow() {
     const QString arg2 = m_args.value(1);
     st.CurrentYear = !arg2.isEmpty() ? arg2 : QString::number(QDate::currentDate().year());
 
-    if (otevri_vetu()) {
-        suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() +
-                                u' ' + st.CurrentYear);
-        preloz(st.PrintLanguage);
-        selectTabOfYear(roky, st.CurrentYear);
+    // The start-up handler has already said why it could not connect: one
+    // message, and the window waits for a year tab to try again.
+    if (m_notConnected) {
+        showNoApplication();
+        return;
+    }
+    bool opened = false;
+    try {
+        opened = otevri_vetu();
+    } catch (...) {
+        // A failed or cancelled statement: the error box follows, over a
+        // window that says what it shows.
+        showNoApplication();
+        throw;
+    }
+    if (opened) {
+        showOpenApplication();
     } else {
         showStopMessage(this, msg::format(msg::Id::NoRowForYear, {st.CurrentYear}));
         // The program ends without the close handler: nothing is asked and
@@ -61,6 +75,70 @@ void TForm1::FormShow() {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         hide();
     }
+}
+
+void TForm1::showOpenApplication() {
+    AppState &st = state();
+    m_noApplication = false;
+    suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() + u' ' +
+                            st.CurrentYear);
+    preloz(st.PrintLanguage);
+    selectTabOfYear(roky, st.CurrentYear);
+    markOpenYearTab();
+    reportDuplicateRows();
+}
+
+void TForm1::showNoApplication() {
+    m_noApplication = true;
+    suiImagePanel2->setText(msg::text(msg::Id::NothingOpen));
+    markOpenYearTab();
+    // The captions are a local file: they show whatever the server does.
+    guarded([this] { preloz(state().PrintLanguage); });
+}
+
+void TForm1::retryOpening(int tabIndex) {
+    AppState &st = state();
+    if (m_notConnected) {
+        connectToServer();
+        m_notConnected = false;
+    }
+    st.CurrentYear = roky->tabText(tabIndex);
+    // As at the start: the newest year with a row, going back from the
+    // tab's year; declining the generation leaves the window as it is.
+    if (!otevri_vetu()) {
+        markOpenYearTab();
+        return;
+    }
+    // The tab of the year found is selected quietly: the opening is done.
+    const QSignalBlocker quiet(roky);
+    showOpenApplication();
+}
+
+void TForm1::markOpenYearTab() {
+    const bool open = !m_noApplication && ZQuery1->active() && !ZQuery1->isEmpty();
+    roky->setNoneSelected(!open || roky->tabText(roky->currentIndex()) != state().CurrentYear);
+}
+
+void TForm1::reportDuplicateRows() {
+    // Once per opening: the opening at start may run the tab handler,
+    // which opens the row again.
+    if (ZQuery1->resultId() == m_duplicatesToldFor)
+        return;
+    m_duplicatesToldFor = ZQuery1->resultId();
+    const QStringList ids = ZQuery1->columnOfAllRows(QStringLiteral("id"));
+    if (ids.size() < 2)
+        return;
+    const AppState &st = state();
+    TMessageDialog box(this);
+    box.Caption = QStringLiteral("Varnok05");
+    box.Text = msg::format(msg::Id::DuplicateRows,
+                           {st.CurrentIco, st.CurrentYear,
+                            ids.size() == 2 ? QStringLiteral("dvě") : QString::number(ids.size()),
+                            ids.join(QStringLiteral(", ")), ids.front()});
+    box.ButtonCount = 1;
+    box.Button1Caption = QStringLiteral("OK");
+    box.IconType = TMessageDialog::Icon::Warning;
+    box.ShowModal();
 }
 
 bool TForm1::otevri_vetu() {
@@ -157,24 +235,35 @@ bool TForm1::otevri_vetu() {
 
 void TForm1::rokyTabActive(int tabIndex) {
     AppState &st = state();
+    if (m_noApplication) {
+        retryOpening(tabIndex);
+        return;
+    }
     if (st.FirstOpenPending)
         return;
     const QString previous = st.CurrentYear;
     st.CurrentYear = roky->tabText(tabIndex);
-    if (!otevri_vetu()) {
+    const bool opened = otevri_vetu();
+    if (!opened) {
         st.CurrentYear = previous;
-        // Runs this handler again, nested, for the previous year's tab.
-        selectTabOfYear(roky, st.CurrentYear);
-        // A previous year without a tab (an office's tabs need not hold
-        // the year opened at start) has no nested run to reload it: the
-        // declined year left the dataset closed, so the window would show
-        // no row. Reopen that year here; the active tab stays.
-        if (!ZQuery1->active() && st.CurrentYear == previous)
+        // Back to the previous year's tab without this handler running
+        // again: after "zpět" the row is still open with its changes, and
+        // a second run would only ask once more; after "negenerovat" (or a
+        // company missing from the address book) the row is reloaded here,
+        // also for a year without a tab.
+        {
+            const QSignalBlocker quiet(roky);
+            selectTabOfYear(roky, st.CurrentYear);
+        }
+        if (!ZQuery1->active())
             otevri_vetu();
     }
     if (ZQuery1->active() && !ZQuery1->isEmpty())
         suiImagePanel2->setText(ZQuery1->fieldByName(QStringLiteral("nazevpodni")).asString() +
                                 u' ' + st.CurrentYear);
+    markOpenYearTab();
+    if (opened)
+        reportDuplicateRows();
 }
 
 } // namespace varnok

@@ -7,7 +7,7 @@
 namespace varnok {
 
 void TForm1::preloz(const QString &language) {
-    const QStringList lines = readTextLines(QStringLiteral("texty.txt"));
+    const QStringList lines = readTextLines(captionFilePath(m_programDir));
     std::vector<CaptionTarget> targets;
     targets.reserve(m_captioned.size());
     for (const Captioned &c : m_captioned)

@@ -20,17 +20,17 @@ QString modulePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/" VARNOK_PRINT_MODULE);
 }
 
-PrintButtonEntry loadModule() {
+} // namespace
+
+void (*printModuleSymbol(const char *name))() {
     // Never unloaded: the window keeps objects made by its code.
     QLibrary module(modulePath());
     module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    auto entry = reinterpret_cast<PrintButtonEntry>(module.resolve(kPrintButtonEntry));
+    const QFunctionPointer entry = module.resolve(name);
     if (!entry)
         throw Error(msg::format(msg::Id::PrintModuleMissing, {modulePath(), module.errorString()}));
     return entry;
 }
-
-} // namespace
 
 void setPrintButton(PrintButtonEntry entry) {
     g_entry = entry;
@@ -38,7 +38,7 @@ void setPrintButton(PrintButtonEntry entry) {
 
 void printButton(TForm1 &form) {
     if (!g_entry)
-        g_entry = loadModule();
+        g_entry = reinterpret_cast<PrintButtonEntry>(printModuleSymbol(kPrintButtonEntry));
     g_entry(form);
 }
 

@@ -18,4 +18,8 @@ void usePrintCodeLinkedIn();
 // The module's entry point, looked up by this name.
 constexpr char kPrintButtonEntry[] = "varnok05_printButton";
 
+// A function of the print module by name, loading the module on first
+// use. Throws Error when it cannot be loaded.
+void (*printModuleSymbol(const char *name))();
+
 } // namespace varnok

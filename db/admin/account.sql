@@ -12,6 +12,12 @@
 --                                            (the credit into the order data)
 --   the database    CREATE TEMPORARY TABLES  (the generation works in a
 --                                             temporary table of its own)
+--   zadost_kredit_historie  SELECT, INSERT (the change history: entries
+--                                             are added and read, never
+--                                             changed or deleted; granted
+--                                             only where the table exists,
+--                                             run this file again after
+--                                             upgrade.sql created it)
 --
 -- No other row may be deleted, no table created, altered or dropped. Rights the
 -- account had before are taken away first, so running it again for an
@@ -91,6 +97,12 @@ EXECUTE acc_stmt;
 DEALLOCATE PREPARE acc_stmt;
 
 SET @acc_sql = IF(@acc_ok, CONCAT('GRANT CREATE TEMPORARY TABLES ON ', @acc_db, '.* TO ', @acc_account), 'DO 0');
+PREPARE acc_stmt FROM @acc_sql;
+EXECUTE acc_stmt;
+DEALLOCATE PREPARE acc_stmt;
+
+SET @acc_history = (SELECT COUNT(*) > 0 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zadost_kredit_historie');
+SET @acc_sql = IF(@acc_ok AND @acc_history, CONCAT('GRANT SELECT, INSERT ON ', @acc_db, '.zadost_kredit_historie TO ', @acc_account), 'DO 0');
 PREPARE acc_stmt FROM @acc_sql;
 EXECUTE acc_stmt;
 DEALLOCATE PREPARE acc_stmt;

@@ -244,3 +244,21 @@ CREATE TABLE IF NOT EXISTS adresarbor (
   sleva DECIMAL(5,2) NOT NULL DEFAULT 0.00,
   PRIMARY KEY (ico)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
+
+-- The change history of the applications: who changed which column, when, from what to what.
+CREATE TABLE IF NOT EXISTS zadost_kredit_historie (
+  id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
+  zadost_id INT NOT NULL,
+  ico VARCHAR(20) DEFAULT NULL,
+  rok INT DEFAULT NULL,
+  kdy DATETIME(3) NOT NULL,
+  ucet VARCHAR(64) NOT NULL,
+  pocitac VARCHAR(64) NOT NULL,
+  druh VARCHAR(12) NOT NULL,
+  sloupec VARCHAR(64) NOT NULL,
+  stara TEXT DEFAULT NULL,
+  nova TEXT DEFAULT NULL,
+  vypocet TINYINT(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (id),
+  KEY zadost_kredit_historie_zadost (zadost_id, id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;

@@ -1,5 +1,7 @@
 #include "printing/designer/designerwindow.h"
 
+#include "common/screenfit.h"
+
 #include "common/error.h"
 #include "printing/dataset.h"
 #include "printing/designer/designcanvas.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -132,6 +135,8 @@ DesignerWindow::DesignerWindow(report::Report &report, DesignerOptions options, 
     const QRect screen = this->screen()->availableGeometry();
     resize(qMin(1200, screen.width() * 9 / 10), qMin(860, screen.height() * 9 / 10));
     restoreViewSettings();
+    // A size kept from a larger screen must not reach past this one.
+    fitIntoScreen(this);
     m_canvas->setFocus();
 }
 
@@ -471,12 +476,19 @@ void DesignerWindow::saveViewSettings() const {
 bool DesignerWindow::keepOrSaveEdits() {
     if (!m_doc->isModified())
         return true;
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Návrhář sestavy"), QStringLiteral("Uložit změny sestavy?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Save)
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Návrhář sestavy"),
+                    QStringLiteral("Šablona sestavy má neuložené změny. Uložit je?"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("unsavedTemplate"));
+    QPushButton *saveButton = box.addButton(QStringLiteral("uložit"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QStringLiteral("neuložit"), QMessageBox::DestructiveRole);
+    QPushButton *back = box.addButton(QStringLiteral("zpět"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveButton);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() == saveButton)
         return save();
-    return answer == QMessageBox::Discard;
+    return box.clickedButton() == discard;
 }
 
 void DesignerWindow::openReport() {
@@ -515,9 +527,22 @@ bool DesignerWindow::openFile(const QString &path, bool asTemplate) {
 }
 
 void DesignerWindow::closeEvent(QCloseEvent *event) {
-    // Closing asks nothing; unsaved edits stay in the report only.
+    // Unsaved edits of the template are not dropped unasked: "zpět" keeps
+    // the designer open.
+    if (!keepOrSaveEdits()) {
+        event->ignore();
+        return;
+    }
     m_doc->cancelLive();
     event->accept();
+}
+
+void DesignerWindow::reject() {
+    // Esc closes the designer as its close button does.
+    if (!keepOrSaveEdits())
+        return;
+    m_doc->cancelLive();
+    QDialog::reject();
 }
 
 } // namespace varnok::designer

@@ -53,6 +53,8 @@ public:
     void paste();
     void deleteSelected();
 
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

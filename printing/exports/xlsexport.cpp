@@ -1,5 +1,7 @@
 #include "printing/exports/xlsexport.h"
 
+#include "common/savefile.h"
+
 #include "common/error.h"
 #include "printing/engineerror.h"
 #include "printing/exports/exportprogress.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
@@ -116,18 +117,13 @@ QString XlsExport::description() const {
 }
 
 QString XlsExport::chooseFile() const {
-    QFileDialog dialog(dialogParent(), QStringLiteral("Export do sešitu Excel"), DefaultPath,
-                       QStringLiteral("Sešit Excel (*.xlsx)"));
-    dialog.setObjectName(QStringLiteral("xlsExportDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    if (!OverwritePrompt)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(FileName.isEmpty() ? QStringLiteral("zadost.xlsx")
-                                         : QFileInfo(FileName).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    // In the clerk's documents folder unless set up otherwise, never
+    // where the program lies; the last file written is proposed again.
+    QString proposed = FileName.isEmpty() ? QStringLiteral("zadost.xlsx") : FileName;
+    if (!DefaultPath.isEmpty() && QFileInfo(proposed).isRelative())
+        proposed = QDir(DefaultPath).filePath(proposed);
+    return askFileToWrite(dialogParent(), QStringLiteral("Export do sešitu Excel"),
+                          QStringLiteral("Sešit Excel (*.xlsx)"), proposed, QStringLiteral("xlsx"));
 }
 
 bool XlsExport::exportReport(const report::PreparedReport &report) {

@@ -12,12 +12,12 @@ class ExportProgress;
 // The spreadsheet export (frxXLSExport1): an .xlsx workbook with the texts
 // of the prepared pages in cells by their position, numbers as numbers,
 // fonts, colours and fills kept. It asks for the file name in an export
-// dialog (without an overwrite question) and shows its progress.
+// dialog that starts in the clerk's documents folder and asks before
+// replacing a file, and shows its progress.
 class XlsExport : public report::ExportFilter {
 public:
     bool ShowDialog = true;
     bool ShowProgress = true;
-    bool OverwritePrompt = false;
     bool AsText = false;
     bool Background = true;
     bool PageBreaks = true;

@@ -3,6 +3,7 @@
 // with a password with Czech letters. Opening, generating, saving with
 // the order data and printing all work with exactly those rights; a right
 // taken away is named when the server refuses a statement for it.
+#include "common/error.h"
 #include "records/query.h"
 #include "tests/printing/previewcloser.h"
 #include "tests/support/adminsql.h"
@@ -162,4 +163,41 @@ TEST_F(AccountTest, ARefusedRightIsNamed) {
                     shown.contains(QStringLiteral("Access denied")))
             << shown.toStdString();
     }
+}
+
+// The program's account adds entries to the change history and reads
+// them, and can neither change nor delete one.
+TEST_F(AccountTest, TheHistoryCanOnlyBeAddedToAndRead) {
+    start(kIco, QStringLiteral("2018"), {});
+    form().ZQuery1->edit();
+    form().ZQuery1->fieldByName(QStringLiteral("zadost")).setAsInteger(777000);
+    {
+        DialogAnswerer answers({1, 1});
+        QTest::mouseClick(form().suiButton3, Qt::LeftButton);
+    }
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit_historie where druh in "
+                                    "('ulozeni', 'objednavky') and nova = '777000'")),
+              QStringLiteral("2"));
+    ZConnection account;
+    fx->db().configure(account);
+    account.User = user;
+    account.Password = kPassword;
+    EXPECT_EQ(account.run(QStringLiteral("select count(*) from zadost_kredit_historie"))
+                  .rows.front()
+                  .front(),
+              QByteArray("2"));
+    for (const char *statement :
+         {"update zadost_kredit_historie set nova = '1'", "delete from zadost_kredit_historie",
+          "truncate table zadost_kredit_historie", "drop table zadost_kredit_historie"}) {
+        SCOPED_TRACE(statement);
+        int code = 0;
+        try {
+            account.run(QString::fromLatin1(statement));
+        } catch (const SqlError &e) {
+            code = e.code();
+        }
+        EXPECT_TRUE(code == 1142 || code == 1044) << code;
+    }
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit_historie")),
+              QStringLiteral("2"));
 }

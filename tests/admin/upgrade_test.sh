@@ -50,11 +50,19 @@ dump() {
 }
 
 # The program's tables as an older installation has them: MyISAM, cp1250,
-# no key besides the primary ones.
+# no key besides the primary ones, no change history.
 legacy_schema() {
-  sed -e 's/ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci/ENGINE=MyISAM DEFAULT CHARSET=cp1250/' \
+  sed -e '/^-- The change history/,/^) ENGINE/d' \
+    -e 's/ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci/ENGINE=MyISAM DEFAULT CHARSET=cp1250/' \
     -e '/UNIQUE KEY/d' -e '/KEY zadost_kredit_rok/d' -e 's/^  PRIMARY KEY (id),$/  PRIMARY KEY (id)/' \
     "$ROOT/db/schema.sql"
+}
+
+# The history table's definition as the server shows it, without its name's
+# database and the counter.
+history_definition() {
+  sql --skip-column-names --raw "$1" -e "show create table zadost_kredit_historie" |
+    cut -f2- | sed -e 's/ AUTO_INCREMENT=[0-9]*//'
 }
 
 # legacy_database <name> <extra SQL>: a legacy database with the demo rows.
@@ -97,6 +105,19 @@ check_upgrade() {
     grep -qxF "$table: beze změny" "$WORK/$db.second" || fail "$db: the second run touched $table"
   done
   grep -qxF "zadost_kredit: index na rok už je" "$WORK/$db.second" || fail "$db: the second run added an index on rok"
+  # The change history: created by the first run, as create.sql creates it,
+  # and kept with its entries by the second.
+  grep -qxF "zadost_kredit_historie: vytvořena (historie změn)" "$WORK/$db.first" ||
+    fail "$db: the first run did not create the history: $(cat "$WORK/$db.first")"
+  grep -qxF "zadost_kredit_historie: beze změny" "$WORK/$db.second" || fail "$db: the second run touched the history"
+  history_definition "$db" >"$WORK/$db.history"
+  cmp -s "$WORK/$db.history" "$WORK/created.history" ||
+    fail "$db: the upgrade's history table differs from create.sql's: $(diff "$WORK/created.history" "$WORK/$db.history")"
+  sql "$db" -e "insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, druh, sloupec, stara, nova)
+    values (1, now(3), 'jana', 'pc1', 'ulozeni', 'zadost', NULL, '5')"
+  sql "$db" <"$ROOT/db/admin/upgrade.sql" >/dev/null || fail "$db: the third upgrade failed"
+  [ "$(sql --skip-column-names "$db" -e "select count(*) from zadost_kredit_historie")" = 1 ] ||
+    fail "$db: an upgrade lost a history entry"
 
   if [ "$duplicates" = 1 ]; then
     # Both runs list the application entered twice, with both ids.
@@ -122,9 +143,30 @@ check_upgrade() {
   cmp -s "$WORK/$db.before" "$WORK/$db.created" || fail "$db: create.sql changed rows"
 }
 
+# The history table as a new database gets it from create.sql.
+db=vt_create_history_$$
+DATABASES+=("$db")
+sql -e "create database $db character set utf8mb4 collate utf8mb4_czech_ci"
+sql "$db" <"$ROOT/db/admin/create.sql"
+history_definition "$db" >"$WORK/created.history"
+grep -q 'KEY `zadost_kredit_historie_zadost` (`zadost_id`,`id`)' "$WORK/created.history" ||
+  fail "create.sql: the history has no index by application: $(cat "$WORK/created.history")"
+grep -q 'ENGINE=InnoDB' "$WORK/created.history" || fail "create.sql: the history is not InnoDB"
+
 legacy_database vt_upgrade_dup_$$ \
   "insert into zadost_kredit (ico, rok, nazevpodni, zadost) values ('46345701', 2017, 'Žádost podruhé', 5)"
 check_upgrade vt_upgrade_dup_$$ 'zadost_kredit_ico_rok\t1\tico,rok' 1
+
+# Merged after the first run: the unique key replaces the interim plain
+# index, and the indexes are those of a new database.
+db=vt_upgrade_dup_$$
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >/dev/null || fail "$db: upgrade failed"
+sql "$db" -e "delete from zadost_kredit where ico = '46345701' and rok = 2017 and nazevpodni = 'Žádost podruhé'"
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.merged" || fail "$db: the upgrade after merging failed"
+grep -qxF 'zadost_kredit: přidán jedinečný klíč zadost_kredit_ico_rok (ico, rok) místo prozatímního indexu' "$WORK/$db.merged" ||
+  fail "$db: the run after merging says: $(cat "$WORK/$db.merged")"
+printf 'PRIMARY\t0\tid\nzadost_kredit_ico_rok\t0\tico,rok\nzadost_kredit_rok\t1\trok\n' >"$WORK/new.indexes"
+indexes "$db" | diff -u "$WORK/new.indexes" - >&2 || fail "$db: indexes after merging differ from a new database's"
 
 legacy_database vt_upgrade_ok_$$ ""
 check_upgrade vt_upgrade_ok_$$ 'zadost_kredit_ico_rok\t0\tico,rok' 0
@@ -143,7 +185,9 @@ sql "$db" -e "insert into adresar (ico, nazevpodni) values ('1', 'Firma')"
 sql "$db" <"$ROOT/db/admin/create.sql"
 [ "$(sql --skip-column-names "$db" -e "select nazevpodni from adresar")" = Firma ] || fail "create.sql twice lost a row"
 [ "$(engines "$db")" = InnoDB ] || fail "create.sql: engines $(engines "$db")"
-grep -qw 'DROP' "$ROOT/db/admin/"*.sql && fail "an administrator's script drops something"
+# Only the interim index of upgrade.sql is ever dropped.
+grep -w 'DROP' "$ROOT/db/admin/"*.sql | grep -v 'DROP INDEX `zadost_kredit_ico_rok`' | grep -q . &&
+  fail "an administrator's script drops something"
 
 [ "$FAILED" = 0 ] || exit 1
 echo "upgrade_test: all checks passed"

@@ -110,6 +110,8 @@ TEST(Configuration, KeysFallBackOnTheConnectionsValues) {
         {"all keys", "[LogOn]\r\nIP=10.0.0.5\r\nUser=ucetni\r\nSQLport=3307\r\nDatabase=jina\r\n",
          "10.0.0.5", "ucetni", "jina", "", 3307},
         {"port 0", "[LogOn]\r\nSQLport=0\r\n", "sql.varnok.cz", "varnok", "varnok_ram", "", 0},
+        {"several servers", "[LogOn]\r\nIP=db1:3307, db2\r\nSQLport=3308\r\n", "db1:3307, db2",
+         "varnok", "varnok_ram", "", 3308},
         {"port abc stops before Database", "[LogOn]\r\nUser=u\r\nSQLport=abc\r\nDatabase=jina\r\n",
          "sql.varnok.cz", "u", "varnok_ram", "'abc' is not a valid integer value", 0},
     };
@@ -189,6 +191,27 @@ TEST(Configuration, APortThatIsNoNumberConnectsNowhere) {
         QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
         EXPECT_EQ(readSettings(path, conn), QString());
         EXPECT_EQ(conn.SettingsError, QString()) << value;
+    }
+}
+
+// A list of servers with an entry that is no server connects nowhere, and
+// says which entry is wrong; the chooser and the check read the same.
+TEST(Configuration, AWrongServerListConnectsNowhere) {
+    QTemporaryDir dir;
+    write(dir, "[LogOn]\r\nIP=db1,db2:x\r\nDatabase=jina\r\n");
+    const QString path = dir.filePath(QStringLiteral("varnok05.ini"));
+    QFile::rename(dir.filePath(QStringLiteral("test.ini")), path);
+    ZConnection conn;
+    const QString error = readSettings(path, conn);
+    EXPECT_TRUE(error.contains(QStringLiteral("IP=db1,db2:x"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("port „x“"))) << error.toStdString();
+    EXPECT_EQ(conn.Database, QStringLiteral("jina"));
+    EXPECT_EQ(conn.SettingsError, error);
+    try {
+        conn.connect();
+        ADD_FAILURE() << "connected";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), error);
     }
 }
 

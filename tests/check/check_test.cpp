@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace varnok;
@@ -42,20 +46,30 @@ public:
         QDir().mkpath(m_bin);
         QFile::copy(QStringLiteral(VARNOK_CHECK_PROGRAM), program());
         QFile::setPermissions(program(), QFile::permissions(program()) | QFileDevice::ExeOwner);
+        // The files the build puts beside the program, as the package does.
+        const QString built = QFileInfo(QStringLiteral(VARNOK_CHECK_PROGRAM)).absolutePath();
+        for (const char *name : {"texty.txt", "zadost.fr3"})
+            QFile::copy(built + u'/' + QLatin1String(name), m_bin + QLatin1String(name));
     }
+    QString bin() const { return m_bin; }
     QString program() const { return m_bin + QStringLiteral("varnok05-kontrola"); }
     QString configuration() const { return m_dir.path() + QStringLiteral("/varnok05.ini"); }
-    void configure(const TestDatabase &db, const QString &user, const QString &password) {
-        const ServerSettings &s = db.server();
+    void configure(const TestDatabase &db, const QString &user, const QString &password,
+                   bool utf8 = false) {
+        configure(db.server().host, db.server().port, db.name(), user, password, utf8);
+    }
+    void configure(const QString &host, int port, const QString &database, const QString &user,
+                   const QString &password, bool utf8 = false) {
         QFile f(configuration());
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QByteArray bytes;
-        cp1250::encode(QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nDatabase=%3\r\n"
-                                      "User=%4\r\nPassword=%5\r\n")
-                           .arg(s.host)
-                           .arg(s.port)
-                           .arg(db.name(), user, password),
-                       &bytes);
+        const QString text = QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nDatabase=%3\r\n"
+                                            "User=%4\r\nPassword=%5\r\n")
+                                 .arg(host)
+                                 .arg(port)
+                                 .arg(database, user, password);
+        QByteArray bytes = text.toUtf8();
+        if (!utf8)
+            cp1250::encode(text, &bytes);
         f.write(bytes);
     }
     CheckRun run() const {
@@ -119,10 +133,14 @@ TEST_F(CheckTest, AServerSetUpByTheGuidePassesEveryLine) {
         QStringLiteral("✓ Právo DELETE na zadost_kredit"),
         QStringLiteral("✓ Právo UPDATE na sloupci kreditnavi"),
         QStringLiteral("✓ Právo CREATE TEMPORARY TABLES"),
+        QStringLiteral("✓ Právo SELECT a INSERT na zadost_kredit_historie (historie změn)"),
         QStringLiteral("✓ Index zadost_kredit (rok)"),
         QStringLiteral("✓ Index zadost_kredit (ico, rok)"),
         QStringLiteral("✓ Jedinečný klíč zadost_kredit (ico, rok)"),
         QStringLiteral("✓ Binární log: vypnutý"),
+        QStringLiteral("✓ Adresář firem: "),
+        QStringLiteral("✓ Soubor s popisky "),
+        QStringLiteral("✓ Tisková šablona "),
         QStringLiteral("✓ Zápis do adresáře programu"),
     };
     for (const QString &line : expected)
@@ -136,6 +154,8 @@ TEST_F(CheckTest, ADeficientServerGetsItsCrossesAndAFailingStatus) {
     auto db = guidedDatabase();
     db->exec(QStringLiteral("alter table adresar engine = MyISAM"));
     db->exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+    // An older database without the change history.
+    db->exec(QStringLiteral("drop table zadost_kredit_historie"));
     const ClientRun revoked =
         rootClient(db->name(), {},
                    QStringLiteral("revoke create temporary tables on `%1`.* from '%2'@'%3';")
@@ -153,11 +173,17 @@ TEST_F(CheckTest, ADeficientServerGetsItsCrossesAndAFailingStatus) {
         QStringLiteral("✗ sql_mode obsahuje ANSI_QUOTES"),
         QStringLiteral("✗ Tabulka adresar: úložiště MyISAM místo InnoDB"),
         QStringLiteral("✗ Právo CREATE TEMPORARY TABLES (generování žádosti) chybí"),
-        QStringLiteral("✗ Jedinečný klíč zadost_kredit (ico, rok) chybí"),
         QStringLiteral("✗ Binární log ve formátu STATEMENT"),
+        QStringLiteral("✗ Historie změn: tato databáze historii změn nevede. Historii změn "
+                       "založí správce databáze: spustí v databázi programu "
+                       "/opt/varnok05/sql/upgrade.sql"),
     };
     for (const QString &line : crosses)
         EXPECT_TRUE(r.has(line)) << line.toStdString() << "\n" << r.dump();
+    // On one server the unique key is a recommendation, not a failure.
+    EXPECT_TRUE(r.has(QStringLiteral("! Jedinečný klíč zadost_kredit (ico, rok) chybí: "
+                                     "doporučuje se")))
+        << r.dump();
     // The rest still holds, and is said so.
     for (const QString &line : {QStringLiteral("✓ Tabulka zadost_kredit: InnoDB"),
                                 QStringLiteral("✓ Právo UPDATE na zadost_kredit"),
@@ -222,4 +248,123 @@ TEST_F(CheckTest, AMissingOrUnreadableConfigurationIsACross) {
         EXPECT_TRUE(r.lines.front().contains(QString::fromUtf8(c.expected))) << r.dump();
         EXPECT_TRUE(r.has(QStringLiteral("✓ Zápis do adresáře programu"))) << r.dump();
     }
+}
+
+// What the program reads beside itself and from the register: a check that
+// passed with any of these would leave the office with blank captions, a
+// blank print or nothing to open.
+TEST_F(CheckTest, MissingEmptyOrBrokenFilesAndAnEmptyRegisterAreCrosses) {
+    auto db = guidedDatabase();
+    struct Case {
+        const char *what;
+        std::function<void(Installation &)> spoil;
+        const char *line;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no caption file",
+         [](Installation &i) { QFile::remove(i.bin() + QStringLiteral("texty.txt")); },
+         "✗ Soubor s popisky ", "chybí"},
+        {"an empty caption file",
+         [](Installation &i) {
+             QFile(i.bin() + QStringLiteral("texty.txt")).open(QIODevice::WriteOnly);
+         },
+         "✗ Soubor s popisky ", "je prázdný"},
+        {"a caption file without languages",
+         [](Installation &i) {
+             QFile f(i.bin() + QStringLiteral("texty.txt"));
+             f.open(QIODevice::WriteOnly);
+             f.write("nazevpodni;Název firmy\r\n");
+         },
+         "✗ Soubor s popisky ", "řádek 1 nemá tvar"},
+        {"no template",
+         [](Installation &i) { QFile::remove(i.bin() + QStringLiteral("zadost.fr3")); },
+         "✗ Tisková šablona ", "chybí"},
+        {"an empty template",
+         [](Installation &i) {
+             QFile(i.bin() + QStringLiteral("zadost.fr3")).open(QIODevice::WriteOnly);
+         },
+         "✗ Tisková šablona ", "je prázdný"},
+        {"a template that is no template",
+         [](Installation &i) {
+             QFile f(i.bin() + QStringLiteral("zadost.fr3"));
+             f.open(QIODevice::WriteOnly);
+             f.write("<html>nic</html>");
+         },
+         "✗ Tisková šablona ", "nelze načíst"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        inst.configure(*db, user, kPassword);
+        c.spoil(inst);
+        const CheckRun r = inst.run();
+        EXPECT_EQ(r.status, 1) << r.dump();
+        bool found = false;
+        for (const QString &line : r.lines)
+            if (line.startsWith(QString::fromUtf8(c.line))) {
+                found = true;
+                EXPECT_TRUE(line.contains(QString::fromUtf8(c.reason))) << line.toStdString();
+                EXPECT_TRUE(line.contains(QStringLiteral("dpkg-reconfigure varnok05")))
+                    << line.toStdString();
+            }
+        EXPECT_TRUE(found) << r.dump();
+        EXPECT_NE(r.lines.last(), QStringLiteral("Vše v pořádku."));
+    }
+
+    db->exec(QStringLiteral("delete from adresar"));
+    Installation inst;
+    inst.configure(*db, user, kPassword);
+    const CheckRun r = inst.run();
+    EXPECT_EQ(r.status, 1) << r.dump();
+    EXPECT_TRUE(r.has(QStringLiteral("✗ Adresář firem (tabulka adresar) je prázdný"))) << r.dump();
+}
+
+// A configuration saved by an editor in UTF-8: the password's letters
+// change on the way, and the line blames the file, not the account.
+TEST_F(CheckTest, AConfigurationSavedAsUtf8IsNamedWithTheCommandThatConvertsIt) {
+    auto db = guidedDatabase();
+    Installation inst;
+    inst.configure(*db, user, kPassword, true);
+    const CheckRun r = inst.run();
+    EXPECT_EQ(r.status, 1) << r.dump();
+    ASSERT_TRUE(r.has(QStringLiteral("✗ Konfigurace: soubor "))) << r.dump();
+    for (const QString &line : r.lines) {
+        if (line.startsWith(QStringLiteral("✗ Konfigurace: soubor ")))
+            EXPECT_TRUE(line.contains(QStringLiteral("iconv -f UTF-8 -t WINDOWS-1250")))
+                << line.toStdString();
+        if (line.startsWith(QStringLiteral("✗ Spojení se serverem"))) {
+            EXPECT_TRUE(line.contains(QStringLiteral("uložen v UTF-8"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("IDENTIFIED BY"))) << line.toStdString();
+        }
+    }
+}
+
+// A server that is not running: the first advice is to start it.
+TEST_F(CheckTest, AStoppedServerIsToldFirstToBeStarted) {
+    // A port that was free a moment ago: nothing listens there.
+    const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), size);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
+        ::close(fd);
+        return int(ntohs(a.sin_port));
+    }();
+    Installation inst;
+    inst.configure(QStringLiteral("127.0.0.1"), port, QStringLiteral("varnok_ram"), user,
+                   kPassword);
+    const CheckRun r = inst.run();
+    EXPECT_EQ(r.status, 1) << r.dump();
+    ASSERT_TRUE(r.has(QStringLiteral("✗ Spojení se serverem"))) << r.dump();
+    for (const QString &line : r.lines)
+        if (line.startsWith(QStringLiteral("✗ Spojení se serverem"))) {
+            const qsizetype start = line.indexOf(QStringLiteral("systemctl start mariadb"));
+            const qsizetype network = line.indexOf(QStringLiteral("bind-address"));
+            EXPECT_GT(start, 0) << line.toStdString();
+            EXPECT_GT(network, start) << line.toStdString();
+        }
 }

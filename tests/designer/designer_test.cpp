@@ -77,6 +77,17 @@ QAction *action(QWidget &w, const char *name) {
     return a;
 }
 
+// Clicks the question's button with this caption.
+void press(QMessageBox &box, const char *caption) {
+    for (QAbstractButton *b : box.buttons())
+        if (b->text() == QString::fromUtf8(caption)) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << caption;
+    box.reject();
+}
+
 Template smallTemplate() {
     Template t;
     Page p;
@@ -498,7 +509,7 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     options.openDir = others + u'/';
     options.templateDir = templates + u'/';
     auto w = open(options);
-    // An edit first: opening asks to save it; "Discard" drops it.
+    // An edit first: opening asks to save it; "neuložit" drops it.
     w->document().change(QStringLiteral("x"),
                          [](DesignState &s) { s.templ.pages[0].objects.clear(); });
     ASSERT_TRUE(w->document().isModified());
@@ -513,7 +524,7 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     };
     whenModal<QMessageBox>([&](QMessageBox &box) {
         whenModal<QFileDialog>(cancelIn);
-        box.button(QMessageBox::Discard)->click();
+        press(box, "neuložit");
     });
     action(*w, "actionOpen")->trigger();
     EXPECT_EQ(shownDir, QDir(others).absolutePath());
@@ -534,11 +545,11 @@ TEST_F(DesignerTest, OpenAndNewFromTemplateStartInTheirDirectories) {
     EXPECT_EQ(report.templ().pages.size(), shipped.pages.size());
     EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("nová sestava")));
 
-    // "Storno" at the question keeps the edits and asks for no file.
+    // "zpět" at the question keeps the edits and asks for no file.
     w->document().change(QStringLiteral("x"),
                          [](DesignState &s) { s.templ.pages[0].objects.clear(); });
     shownDir.clear();
-    whenModal<QMessageBox>([](QMessageBox &box) { box.button(QMessageBox::Cancel)->click(); });
+    whenModal<QMessageBox>([](QMessageBox &box) { press(box, "zpět"); });
     action(*w, "actionOpen")->trigger();
     EXPECT_TRUE(shownDir.isEmpty());
     EXPECT_TRUE(w->document().isModified());
@@ -573,4 +584,61 @@ TEST_F(DesignerTest, ZoomGridAndSizeAreKeptForTheUser) {
     EXPECT_FALSE(w->canvas()->gridVisible());
     EXPECT_FALSE(w->canvas()->snapToGrid());
     EXPECT_EQ(w->size(), QSize(900, 640));
+}
+
+// Closing a changed template asks "uložit / neuložit / zpět", by the
+// close button as by Esc; an unchanged one closes at once.
+TEST_F(DesignerTest, ClosingAChangedTemplateAsksSaveDiscardOrBack) {
+    struct Case {
+        const char *what;
+        const char *answer; // nullptr: no question expected
+        bool escape;        // Esc instead of the close button
+        bool change;
+        bool closed, saved;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, false, false, true, false},
+        {"uložit", "uložit", false, true, true, true},
+        {"neuložit", "neuložit", false, true, true, false},
+        {"zpět", "zpět", false, true, false, false},
+        {"zpět after Esc", "zpět", true, true, false, false},
+        {"neuložit after Esc", "neuložit", true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        loadSmall();
+        auto w = open();
+        if (c.change) {
+            w->document().setSelection({0});
+            w->deleteSelected();
+        }
+        QString question;
+        QStringList buttons;
+        if (c.answer) {
+            whenModal<QMessageBox>([&](QMessageBox &box) {
+                question = box.text();
+                for (QAbstractButton *b : box.buttons())
+                    buttons << b->text();
+                press(box, c.answer);
+            });
+        }
+        if (c.escape)
+            w->reject();
+        else
+            w->close();
+        QTest::qWait(20);
+        EXPECT_EQ(!w->isVisible(), c.closed);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        if (c.answer) {
+            EXPECT_EQ(question, QStringLiteral("Šablona sestavy má neuložené změny. Uložit je?"));
+            EXPECT_EQ(buttons.size(), 3);
+            for (const char *b : {"uložit", "neuložit", "zpět"})
+                EXPECT_TRUE(buttons.contains(QString::fromUtf8(b))) << b;
+        }
+        if (w->isVisible()) {
+            w->document().undoStack()->setClean();
+            w->close();
+        }
+    }
 }

@@ -11,7 +11,9 @@
 #include "tests/exports/shippedreport.h"
 #include "tests/exports/xlsx_reader.h"
 #include "tests/printing/decimalcomma.h"
+#include "tests/support/clerkhome.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -244,29 +246,47 @@ TEST_F(XlsExportTest, ShippedReportCellsReadBack) {
     EXPECT_TRUE(nameFound);
 }
 
-TEST_F(XlsExportTest, DialogReplacesAnExistingFileWithoutAsking) {
-    const QString path = dir.filePath(QStringLiteral("vystup.xlsx"));
+// The clerk's export starts in the documents folder, never beside the
+// program, and asks before replacing a file: "No" writes nothing, "Yes"
+// replaces it.
+TEST_F(XlsExportTest, DialogStartsInTheDocumentsFolderAndAsksBeforeReplacing) {
+    const test::ClerkHome home(dir.path());
+    const QString documents = home.documents();
+    const QString path = documents + QStringLiteral("/vystup.xlsx");
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("stary obsah");
     }
-    int questions = 0;
-    whenModal<QMessageBox>([&questions](QMessageBox &box) {
-        ++questions;
-        box.reject();
-    });
-    whenModal<QFileDialog>([&path](QFileDialog &d) {
-        EXPECT_EQ(d.objectName(), QStringLiteral("xlsExportDialog"));
-        EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
-        d.selectFile(path);
-        static_cast<QDialog &>(d).accept();
-    });
-    XlsExport x; // dialog and progress as the preview uses it
-    const auto cells = exported(x);
-    EXPECT_EQ(questions, 0);
-    EXPECT_EQ(x.FileName, path);
-    EXPECT_FALSE(cells.isEmpty());
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        int questions = 0;
+        QString startDir, proposed;
+        whenModal<QFileDialog>([&](QFileDialog &d) {
+            startDir = d.directory().absolutePath();
+            proposed = d.selectedFiles().value(0);
+            whenModal<QMessageBox>([&](QMessageBox &box) {
+                ++questions;
+                for (QAbstractButton *b : box.buttons())
+                    if (box.buttonRole(b) == (replace ? QMessageBox::YesRole : QMessageBox::NoRole))
+                        b->click();
+            });
+            d.selectFile(path);
+            static_cast<QDialog &>(d).accept();
+            if (d.isVisible())
+                d.reject(); // "No": the clerk gives up
+        });
+        XlsExport x; // dialog and progress as the preview uses it
+        x.FileName = QStringLiteral("46345701_2025.xlsx");
+        const bool written = x.exportReport(sample.report.preparedPages());
+        EXPECT_EQ(startDir, documents);
+        EXPECT_EQ(proposed, documents + QStringLiteral("/46345701_2025.xlsx"));
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(written, replace);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().startsWith("stary obsah"), !replace);
+    }
 }
 
 TEST_F(XlsExportTest, CancelledDialogWritesNothing) {

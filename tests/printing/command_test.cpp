@@ -8,19 +8,26 @@
 #include "printing/preview.h"
 #include "printing/printcommand.h"
 #include "printing/waitcursor.h"
+#include "tests/designer/whenmodal.h"
 #include "tests/printing/previewcloser.h"
+#include "tests/support/clerkhome.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace varnok;
 using namespace varnok::printing;
 using varnok::report::Report;
 using varnok::test::PreviewCloser;
+using varnok::test::whenModal;
 
 namespace {
 
@@ -214,20 +221,37 @@ TEST_F(PrintCommandTest, YearThatIsNotANumber) {
     EXPECT_EQ(closer.shown, 1);
 }
 
-TEST_F(PrintCommandTest, MissingCaptionFile) {
-    PreviewCloser closer;
+// The caption file of the current directory first; without one there the
+// program's own (a start from another directory); without either the
+// error names the program's file.
+TEST_F(PrintCommandTest, CaptionFileFromTheCurrentOrTheProgramDirectory) {
+    writeFile(programDir + QStringLiteral("texty.txt"), "1;Z programu;Vom Programm\r\n");
+    {
+        PreviewCloser closer;
+        command.run(request);
+        EXPECT_EQ(closer.shown, 1);
+    }
+    EXPECT_EQ(command.frxReport1().variable(QStringLiteral("txt_01")), QStringLiteral("'Název'"));
+
     QFile::remove(captionDir + QStringLiteral("/texty.txt"));
-    // Beside the program it does not count: it is read from the current directory.
-    writeFile(programDir + QStringLiteral("texty.txt"), "1;x;y\r\n");
+    {
+        PreviewCloser closer;
+        command.run(request);
+        EXPECT_EQ(closer.shown, 1);
+    }
+    EXPECT_EQ(command.frxReport1().variable(QStringLiteral("txt_01")),
+              QStringLiteral("'Z programu'"));
+
+    QFile::remove(programDir + QStringLiteral("texty.txt"));
     st.PrintLanguage = QStringLiteral("cj");
     request.german = true;
+    PreviewCloser closer;
     try {
         command.run(request);
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
         EXPECT_TRUE(e.message().contains(
-            QStringLiteral("\nCannot open file \"%1\". ")
-                .arg(QDir::toNativeSeparators(captionDir + QStringLiteral("/texty.txt")))))
+            QDir::toNativeSeparators(programDir + QStringLiteral("texty.txt"))))
             << e.what();
     }
     EXPECT_EQ(st.PrintLanguage, QStringLiteral("cj"));
@@ -235,15 +259,61 @@ TEST_F(PrintCommandTest, MissingCaptionFile) {
     EXPECT_EQ(closer.shown, 0);
 }
 
-TEST_F(PrintCommandTest, MissingTemplatePrintsAnEmptyReport) {
-    PreviewCloser closer;
-    QFile::remove(programDir + QStringLiteral("zadost.fr3"));
+// A print without a usable template stops with a Czech message and
+// leaves the last zadost.pdf alone; the designer still starts on an empty
+// report when the template is missing.
+TEST_F(PrintCommandTest, MissingEmptyOrUnreadableTemplateStopsThePrint) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> spoil;
+        const char *reason;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](const QString &path) { QFile::remove(path); }, "chybí"},
+        {"empty", [](const QString &path) { writeFile(path, QByteArray()); }, "je prázdná"},
+        // A directory in its place cannot be read, even by root.
+        {"unreadable",
+         [](const QString &path) {
+             QFile::remove(path);
+             QDir().mkpath(path);
+         },
+         "nejde přečíst"},
+    };
+    const QString path = programDir + QStringLiteral("zadost.fr3");
+    for (const Case &c : cases) {
+        PreviewCloser closer;
+        QDir(path).removeRecursively();
+        writeFile(pdfPath(), "the last print");
+        c.spoil(path);
+        try {
+            command.run(request);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Šablona tiskové sestavy %1 %2. Žádost se nevytiskla a soubor "
+                               "zadost.pdf zůstal beze změny.")
+                    .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.reason))))
+                << c.what << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("dpkg-reconfigure varnok05")))
+                << c.what;
+        }
+        EXPECT_EQ(readFile(pdfPath()), QByteArray("the last print")) << c.what;
+        EXPECT_EQ(closer.shown, 0) << c.what;
+        EXPECT_EQ(WaitCursor::count(), 0) << c.what;
+        EXPECT_EQ(st.PrintLanguage, QStringLiteral("cj")) << c.what;
+    }
+
+    QDir(path).removeRecursively();
+    int designs = 0;
+    command.setDesigner([&](Report &report, const DesignerSettings &, QWidget *) {
+        ++designs;
+        EXPECT_TRUE(report.templ().pages.empty());
+        EXPECT_EQ(report.fileName(), path);
+    });
+    st.DesignRequested = true;
     command.run(request);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(closer.shown, 1);
-    EXPECT_EQ(closer.pages, 1);
-    EXPECT_TRUE(readFile(pdfPath()).startsWith("%PDF-"));
-    EXPECT_EQ(command.frxReport1().fileName(), programDir + QStringLiteral("zadost.fr3"));
+    EXPECT_EQ(designs, 1);
+    EXPECT_EQ(readFile(pdfPath()), QByteArray("the last print"));
 }
 
 TEST_F(PrintCommandTest, TemplateThatIsNotATemplate) {
@@ -341,4 +411,47 @@ TEST_F(PrintCommandTest, OneCommandPerWindow) {
     EXPECT_EQ(&PrintCommand::of(&other), &a);
     EXPECT_EQ(a.parent(), &other);
     EXPECT_EQ(&PrintCommand::of(&window), &command);
+}
+
+// From the preview the PDF goes where the clerk chooses: the dialog starts
+// in the documents folder proposing ICO_rok.pdf; zadost.pdf stays the
+// print's.
+TEST_F(PrintCommandTest, PreviewPdfExportAsksForTheFileInTheDocumentsFolder) {
+    const test::ClerkHome home(dir.path());
+    const QString documents = home.documents();
+    st.CurrentIco = QStringLiteral("46345701");
+    QString startDir, proposed;
+    QByteArray printed;
+    PreviewCloser closer;
+    closer.whileShown = [&] {
+        printed = readFile(pdfPath());
+        auto *preview = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        QAction *pdf = nullptr;
+        for (QAction *a : preview->exportMenu()->actions())
+            if (a->text() == command.dopdf().description())
+                pdf = a;
+        ASSERT_TRUE(pdf);
+        for (bool accept : {false, true}) {
+            whenModal<QFileDialog>([&](QFileDialog &d) {
+                startDir = d.directory().absolutePath();
+                proposed = d.selectedFiles().value(0);
+                if (accept)
+                    static_cast<QDialog &>(d).accept();
+                else
+                    d.reject();
+            });
+            pdf->trigger();
+        }
+    };
+    command.run(request);
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(startDir, documents);
+    EXPECT_EQ(proposed, documents + QStringLiteral("/46345701_2013.pdf"));
+    EXPECT_TRUE(readFile(documents + QStringLiteral("/46345701_2013.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(QDir(documents).entryList(QDir::Files),
+              QStringList{QStringLiteral("46345701_2013.pdf")});
+    EXPECT_TRUE(printed.startsWith("%PDF-"));
+    EXPECT_EQ(readFile(pdfPath()), printed) << "zadost.pdf is what tisk wrote";
+    EXPECT_FALSE(command.dopdf().AskFileName);
 }

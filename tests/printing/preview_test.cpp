@@ -150,22 +150,23 @@ TEST(Preview, ZoomAndSizeAreKeptForTheUser) {
         double zoom; // 0: a fitting zoom, checked against a fresh window
     };
     const Case cases[] = {
-        {"percent", [](PreviewWindow &w) { w.setZoomPercent(150); }, 150},
+        {"percent", [](PreviewWindow &w) { w.setZoomPercent(75); }, 75},
         {"page width", [](PreviewWindow &w) { w.zoomPageWidth(); }, 0},
         {"whole page", [](PreviewWindow &w) { w.zoomWholePage(); }, 0},
     };
     for (const Case &c : cases) {
         double fitted = 0;
         {
+            // Within the offscreen platform's 800 x 600 screen.
             PreviewWindow w(p.report);
-            w.resize(900, 700);
+            w.resize(720, 520);
             w.show();
             c.choose(w);
             fitted = w.zoomPercent();
         }
         PreviewWindow again(p.report);
         again.show();
-        EXPECT_EQ(again.size(), QSize(900, 700)) << c.what;
+        EXPECT_EQ(again.size(), QSize(720, 520)) << c.what;
         EXPECT_NEAR(again.zoomPercent(), c.zoom ? c.zoom : fitted, 0.5) << c.what;
         // A fitting zoom still follows the window.
         if (!c.zoom) {

@@ -17,6 +17,7 @@
 #include "calc/calc.h"
 #include "common/error.h"
 #include "common/formatsettings.h"
+#include "records/history.h"
 #include "records/query.h"
 #include "tests/sim/simulator.h"
 #include "tests/support/testdb.h"
@@ -100,6 +101,9 @@ void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng, const QString &engi
         set(QStringLiteral("zadost"), QString::number(1000 + pick(500000)));
         calc::recomputeAll(q);
         q.post();
+        // The seeded row stands for a generation in the change history,
+        // which every later entry of the run builds on.
+        history::recordGeneration(q);
     }
 }
 

@@ -117,6 +117,13 @@ QStringList Ledger::check(ZConnection &c) const {
             bool ok = false;
             for (const QVariant &v : e.possible)
                 ok = ok || same(v, stored);
+            // A credit computed on a double-click is computed again from
+            // the amount a merge brings, also by a save whose end went
+            // unanswered: the stored amount's credit is right too.
+            if (!ok && name == QLatin1String("kredit") && !stored.isNull()) {
+                const double amount = q.fieldByName(QStringLiteral("zadost")).asFloat();
+                ok = std::fabs(stored.toDouble() - std::round(amount * 121.0) / 100.0) < 0.006;
+            }
             if (!ok)
                 explain(row.text() + u' ' + name, stored, e);
         }

@@ -6,6 +6,7 @@
 #include "records/saving.h"
 #include "tests/sim/faults.h"
 #include "tests/support/consistency.h"
+#include "tests/support/historyreplay.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
@@ -765,6 +766,17 @@ QStringList Simulator::violations() {
         }
     // Every acknowledged input and order amount.
     found << m_ledger.check(*m_admin);
+    // The change history replays to the stored rows: no change without its
+    // entry, no entry without its change. Tables that cannot roll back
+    // keep a failed save's update without its entry, so only where the
+    // application table is transactional.
+    const ResultSet engine = m_admin->run(QStringLiteral(
+        "select e.transactions from information_schema.tables t join information_schema.engines "
+        "e on e.engine = t.engine where t.table_schema = database() and t.table_name = "
+        "'zadost_kredit'"));
+    if (!engine.rows.empty() && engine.rows.front().front() == "YES")
+        for (const QString &d : historyReplayDifferences(*m_admin))
+            found << QStringLiteral("history: ") + d;
     return found;
 }
 

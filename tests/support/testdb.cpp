@@ -27,6 +27,14 @@ TestDatabase::TestDatabase(bool withDemo, const QString &schemaFile)
     : m_server(ServerSettings::fromEnvironment()) {
     if (!m_server.available())
         throw std::runtime_error("no test server: VARNOK05_TEST_PORT is not set (run ./test.sh)");
+    create(withDemo, schemaFile);
+}
+
+TestDatabase::TestDatabase(const ServerSettings &server, bool withDemo) : m_server(server) {
+    create(withDemo, QStringLiteral(VARNOK_SCHEMA_SQL));
+}
+
+void TestDatabase::create(bool withDemo, const QString &schemaFile) {
     static std::atomic<int> counter{0};
     m_name = QStringLiteral("vt_%1_%2").arg(getpid()).arg(++counter);
     m_admin = std::make_unique<ZConnection>();

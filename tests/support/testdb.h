@@ -21,6 +21,9 @@ struct ServerSettings {
 class TestDatabase {
 public:
     explicit TestDatabase(bool withDemo = false);
+    // On another server than the test server (a cluster: host may be a
+    // list of servers, as IP= takes it).
+    TestDatabase(const ServerSettings &server, bool withDemo);
     // The tables from another file (the administrator's create.sql).
     TestDatabase(bool withDemo, const QString &schemaFile);
     ~TestDatabase();
@@ -40,6 +43,8 @@ public:
     void loadFile(const QString &path);
 
 private:
+    void create(bool withDemo, const QString &schemaFile);
+
     ServerSettings m_server;
     QString m_name;
     std::unique_ptr<ZConnection> m_admin;

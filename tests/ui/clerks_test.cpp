@@ -934,7 +934,7 @@ TEST_F(ClerksTest, ACreditComputedOnADoubleClickFollowsTheMergedAmount) {
         Clerk a(db());
         a.q.edit();
         if (c.typedByHand)
-            a.q.fieldByName(QStringLiteral("kredit")).setAsString(QStringLiteral("181,5"));
+            a.q.fieldByName(QStringLiteral("kredit")).setAsFloat(181.5);
         else
             calc::credit(a.q);
         a.type("pozn_duvod", QStringLiteral("kredit"));

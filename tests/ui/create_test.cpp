@@ -6,12 +6,17 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -242,4 +247,115 @@ TEST_F(CreateTest, AWindowStateFileThatCannotBeWrittenIsReportedAndTheEndIsNorma
                   QStringList{QStringLiteral("Soubor „%1“ nelze zapsat: %2.").arg(path, reason)});
         EXPECT_EQ(answers.unexpected, 0);
     }
+}
+
+namespace {
+
+// A click on the year tab at index i, as the user makes it.
+void clickTab(QTabBar *tabs, int i) {
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+}
+
+// Labels still showing the window description's placeholder.
+int placeholders(QWidget &form) {
+    int n = 0;
+    for (QLabel *l : form.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Label1"))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A start that cannot reach the server says so once; the window shows its
+// captions, says that nothing is open, and a year tab tries again.
+TEST_F(CreateTest, AFailedStartIsToldOnceAndAYearTabTriesAgain) {
+    struct Case {
+        const char *what;
+        const char *ini; // extra LogOn lines that break the connection
+    };
+    const Case cases[] = {
+        {"server not listening", "SQLport=1\r\n"},
+        {"wrong password", "Password=spatne\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        state() = AppState();
+        fx->writeConfiguration(QString::fromLatin1(c.ini));
+        DialogAnswerer answers({1, 1, 1});
+        fx->create({QStringLiteral("123"), QStringLiteral("2019")});
+        fx->show();
+        QCoreApplication::processEvents();
+        TForm1 &form = fx->form();
+        EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(u'|').toStdString();
+        EXPECT_EQ(form.suiImagePanel2->text(), QStringLiteral("Žádost není otevřena – zvolte rok"));
+        EXPECT_EQ(placeholders(form), 0) << "the captions come from texty.txt";
+        EXPECT_TRUE(form.roky->noneSelected());
+
+        // The office fixes the configuration; a click on the tab that
+        // looks unselected opens the year.
+        fx->writeConfiguration();
+        const int current = form.roky->currentIndex();
+        clickTab(form.roky, current);
+        EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(u'|').toStdString();
+        ASSERT_TRUE(form.ZQuery1->active());
+        EXPECT_EQ(state().CurrentYear, form.roky->tabText(current));
+        EXPECT_EQ(form.roky->currentIndex(), current);
+        EXPECT_EQ(form.suiImagePanel2->text(),
+                  QStringLiteral("Statek %1").arg(state().CurrentYear));
+        EXPECT_FALSE(form.roky->noneSelected());
+        fx->destroy();
+    }
+}
+
+// Another program holds the table at start-up and the clerk ends the wait:
+// the same window that a tab click opens once the table is free.
+TEST_F(CreateTest, AWaitCancelledAtStartUpLeavesAWindowThatOpensLater) {
+    auto other = fx->db().connect();
+    auto run = [&](const QString &sql) {
+        ZQuery q(other.get());
+        q.setSqlText(sql);
+        q.execSQL();
+    };
+    run(QStringLiteral("lock tables zadost_kredit write"));
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("cekam") && w->isVisible())
+                QTest::keyClick(w, Qt::Key_Escape);
+    });
+    cancel.start(50);
+    DialogAnswerer answers({1, 1});
+    fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+    fx->show();
+    QCoreApplication::processEvents();
+    cancel.stop();
+    TForm1 &form = fx->form();
+    EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(u'|').toStdString();
+    EXPECT_EQ(form.suiImagePanel2->text(), QStringLiteral("Žádost není otevřena – zvolte rok"));
+    EXPECT_EQ(placeholders(form), 0);
+
+    run(QStringLiteral("unlock tables"));
+    clickTab(form.roky, 1); // 2017
+    EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(u'|').toStdString();
+    ASSERT_TRUE(form.ZQuery1->active());
+    EXPECT_EQ(state().CurrentYear, QStringLiteral("2017"));
+    EXPECT_EQ(form.suiImagePanel2->text(), QStringLiteral("Statek 2017"));
+    EXPECT_EQ(form.roky->currentIndex(), 1);
+    EXPECT_FALSE(form.roky->noneSelected());
+}
+
+// Started from another directory (as with runuser): the caption file
+// beside the program serves.
+TEST_F(CreateTest, CaptionsFromTheProgramDirectoryWhenTheCurrentOneHasNone) {
+    QTemporaryDir elsewhere;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    DialogAnswerer answers({1});
+    fx->create({QStringLiteral("123"), QStringLiteral("2017")});
+    fx->show();
+    EXPECT_EQ(answers.texts, QStringList());
+    EXPECT_EQ(placeholders(fx->form()), 0);
+    fx->destroy();
+    QDir::setCurrent(old);
 }

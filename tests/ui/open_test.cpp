@@ -221,7 +221,9 @@ TEST_F(OpenTest, DecliningTheGenerationAtATabSwitchReloadsThePreviousYear) {
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2017"));
 }
 
-TEST_F(OpenTest, KeepingUnsavedChangesTwiceSendsNothing) {
+// "zpět" at a year switch asks once and keeps the year, its tab and its
+// changes.
+TEST_F(OpenTest, KeepingUnsavedChangesAsksOnceAndSendsNothing) {
     addRow(QStringLiteral("123"), 2017);
     addRow(QStringLiteral("123"), 2018);
     {
@@ -232,14 +234,17 @@ TEST_F(OpenTest, KeepingUnsavedChangesTwiceSendsNothing) {
     q.edit();
     q.fieldByName(QStringLiteral("zavazky")).setAsInteger(42);
     fx->statements.clear();
-    DialogAnswerer answers({2, 2});
-    fx->form().roky->setCurrentIndex(2);
-    EXPECT_EQ(answers.texts, (QStringList{QStringLiteral("POZOR - zjištěny neuložené změny!"),
-                                          QStringLiteral("POZOR - zjištěny neuložené změny!")}));
+    DialogAnswerer answers({2, 1});
+    QTabBar *roky = fx->form().roky;
+    QTest::mouseClick(roky, Qt::LeftButton, {}, roky->tabRect(2).center());
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("POZOR - zjištěny neuložené změny!")});
     EXPECT_TRUE(fx->statements.isEmpty()) << fx->statements.join(u'|').toStdString();
     EXPECT_EQ(activeTab(), QStringLiteral("2017"));
+    EXPECT_FALSE(fx->form().roky->noneSelected());
+    EXPECT_EQ(state().CurrentYear, QStringLiteral("2017"));
     EXPECT_TRUE(q.modified());
     EXPECT_EQ(q.fieldByName(QStringLiteral("zavazky")).asInteger(), 42);
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2017"));
 }
 
 TEST_F(OpenTest, ContinuingRollsBackBeforeTheNewSelect) {
@@ -491,4 +496,73 @@ TEST_F(OpenTest, FaultyYearKeyIsReportedAndTheBuiltInTabsStay) {
     fx->show(); // the connection was made all the same
     EXPECT_EQ(activeTab(), QStringLiteral("2017"));
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2017"));
+}
+
+// The open year without a tab (the newest application older than the
+// configured years): no tab looks selected, and a click on any tab, the
+// one current underneath included, opens that year.
+TEST_F(OpenTest, AnOpenYearWithoutATabSelectsNoneAndEveryTabOpensItsYear) {
+    fx->writeConfiguration(QString(), QStringLiteral("[Roky]\r\nSeznam=2022,2023,2024\r\n"));
+    addRow(QStringLiteral("123"), 2018);
+    addRow(QStringLiteral("123"), 2022);
+    addRow(QStringLiteral("123"), 2023);
+    // The newest row is 2023; ask for 2021, which steps back to 2018.
+    {
+        DialogAnswerer none({});
+        start({QStringLiteral("123"), QStringLiteral("2021")});
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    QTabBar *roky = fx->form().roky;
+    ASSERT_EQ(state().CurrentYear, QStringLiteral("2018"));
+    EXPECT_TRUE(fx->form().roky->noneSelected());
+    const int current = roky->currentIndex();
+    {
+        DialogAnswerer none({});
+        QTest::mouseClick(roky, Qt::LeftButton, {}, roky->tabRect(current).center());
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    EXPECT_EQ(state().CurrentYear, roky->tabText(current));
+    EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. ") + roky->tabText(current));
+    EXPECT_FALSE(fx->form().roky->noneSelected());
+    const int other = current == 0 ? 1 : 0;
+    {
+        DialogAnswerer none({});
+        QTest::mouseClick(roky, Qt::LeftButton, {}, roky->tabRect(other).center());
+    }
+    EXPECT_EQ(state().CurrentYear, roky->tabText(other));
+    EXPECT_EQ(roky->currentIndex(), other);
+    EXPECT_FALSE(fx->form().roky->noneSelected());
+}
+
+// A legacy database with two rows for one company and year: the opening
+// says so, with both ids and the one that is open, once per opening.
+TEST_F(OpenTest, TwoRowsForOneCompanyAndYearAreToldAtOpening) {
+    db().exec(QStringLiteral("alter table zadost_kredit drop key zadost_kredit_ico_rok"));
+    addRow(QStringLiteral("123"), 2017, QStringLiteral("zavazky"), QStringLiteral("1"));
+    addRow(QStringLiteral("123"), 2017, QStringLiteral("zavazky"), QStringLiteral("2"));
+    addRow(QStringLiteral("123"), 2018);
+    const QStringList ids =
+        db().scalar(QStringLiteral("select group_concat(id order by id separator ',') from "
+                                   "zadost_kredit where rok = 2017"))
+            .split(u',');
+    ASSERT_EQ(ids.size(), 2);
+    const QString told =
+        QStringLiteral("V databázi jsou pro firmu 123 a rok 2017 dvě žádosti (id %1, %2). "
+                       "Otevřena je žádost s id %1, ostatní program nezobrazí. Správce je musí "
+                       "sloučit do jedné.")
+            .arg(ids[0], ids[1]);
+    {
+        DialogAnswerer answers({1, 1});
+        start({QStringLiteral("123"), QStringLiteral("2017")});
+        EXPECT_EQ(answers.texts, QStringList{told});
+    }
+    EXPECT_EQ(fx->form().ZQuery1->fieldByName(QStringLiteral("zavazky")).asInteger(), 1);
+    {
+        DialogAnswerer none({});
+        fx->form().roky->setCurrentIndex(2); // 2018: one row, nothing to tell
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    DialogAnswerer again({1, 1});
+    fx->form().roky->setCurrentIndex(1);
+    EXPECT_EQ(again.texts, QStringList{told});
 }

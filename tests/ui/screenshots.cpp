@@ -21,12 +21,14 @@
 #include "records/connection.h"
 #include "ui/application.h"
 #include "ui/form1.h"
+#include "ui/historywindow.h"
 #include "ui/messagedialog.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -215,6 +217,36 @@ int main(int argc, char **argv) {
     answers.stop();
     if (!conflictShown) {
         std::fprintf(stderr, "ui_screenshots: no conflict question\n");
+        ok = false;
+    }
+
+    // The application's change history after these saves, computed figures
+    // shown too.
+    bool historyShown = false;
+    QTimer historyWatch;
+    QObject::connect(&historyWatch, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<HistoryWindow *>(QApplication::activeModalWidget());
+        if (!w || historyShown)
+            return;
+        historyShown = true;
+        historyWatch.stop();
+        w->computedShown()->setChecked(true);
+        w->resize(1000, 420);
+        if (onScreen())
+            w->move(20, 20);
+        settle(300);
+        ok &= save(w, QStringLiteral("%1/%2-historie.png").arg(out, prefix));
+        w->reject();
+    });
+    historyWatch.start(50);
+    try {
+        form.historieZadosti(QString());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ui_screenshots: history: %s\n", e.what());
+    }
+    historyWatch.stop();
+    if (!historyShown) {
+        std::fprintf(stderr, "ui_screenshots: no history window\n");
         ok = false;
     }
 
