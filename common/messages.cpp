@@ -261,6 +261,20 @@ constexpr Entry kCatalogue[] = {
     {Id::DesignerCaption, "Návrhář sestavy"},
     {Id::UnsavedTemplate, "Šablona sestavy má neuložené změny. Uložit je?"},
     {Id::NothingToExport, "Sestava nemá připravené stránky, není co exportovat."},
+    {Id::UnusableTemplate, "Šablona tiskové sestavy %1 %2. Žádost se nevytiskla a soubor "
+                           "zadost.pdf zůstal beze změny. Požádejte správce, aby šablonu obnovil "
+                           "(příkazem dpkg-reconfigure varnok05)."},
+    {Id::TemplateMissing, "chybí"},
+    {Id::TemplateEmpty, "je prázdná"},
+    {Id::TemplateUnreadable, "nejde přečíst"},
+
+    // The history of changes.
+    {Id::NoHistory, "Tato databáze historii změn nevede.\n\n%1"},
+    {Id::NoHistoryAdvice, "Historii změn založí správce databáze: spustí v databázi programu "
+                          "/opt/varnok05/sql/upgrade.sql (vytvoří tabulku zadost_kredit_historie) "
+                          "a znovu /opt/varnok05/sql/account.sql (účet programu smí do historie "
+                          "zapisovat a číst ji, nic víc), např.\n  sudo mariadb varnok_ram < "
+                          "/opt/varnok05/sql/upgrade.sql"},
     {Id::ProgramWontStart, "Program %1 nelze spustit. Správce musí program přeinstalovat "
                            "(balíček varnok05)."},
 };

@@ -141,6 +141,13 @@ enum class Id : int {
     DesignerCaption,
     UnsavedTemplate,
     NothingToExport,
+    UnusableTemplate,
+    TemplateMissing,
+    TemplateEmpty,
+    TemplateUnreadable,
+    // The history of changes.
+    NoHistory,
+    NoHistoryAdvice,
 };
 
 struct Entry {

@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "common/savefile.h"
 #include "printing/errorbox.h"
 #include "printing/preview.h"
@@ -45,10 +46,7 @@ void processPendingEvents() {
 // What the clerk reads when the template is missing, empty or unreadable:
 // the reason first, then what to do; the engine's own text follows.
 Error unusableTemplate(const QString &path, const QString &what, const QString &detail) {
-    QString text = QStringLiteral("Šablona tiskové sestavy %1 %2. Žádost se nevytiskla a "
-                                  "soubor zadost.pdf zůstal beze změny. Požádejte správce, "
-                                  "aby šablonu obnovil (příkazem dpkg-reconfigure varnok05).")
-                       .arg(QDir::toNativeSeparators(path), what);
+    QString text = msg::format(msg::Id::UnusableTemplate, {QDir::toNativeSeparators(path), what});
     if (!detail.isEmpty())
         text += u'\n' + detail;
     return Error(text);
@@ -57,13 +55,13 @@ Error unusableTemplate(const QString &path, const QString &what, const QString &
 void loadTemplateToPrint(report::Report &report, const QString &path) {
     const QFileInfo file(path);
     if (!file.exists())
-        throw unusableTemplate(path, QStringLiteral("chybí"), QString());
+        throw unusableTemplate(path, msg::text(msg::Id::TemplateMissing), QString());
     if (file.isFile() && file.size() == 0)
-        throw unusableTemplate(path, QStringLiteral("je prázdná"), QString());
+        throw unusableTemplate(path, msg::text(msg::Id::TemplateEmpty), QString());
     try {
         report.loadFromFile(path, true);
     } catch (const Error &e) {
-        throw unusableTemplate(path, QStringLiteral("nejde přečíst"), e.message());
+        throw unusableTemplate(path, msg::text(msg::Id::TemplateUnreadable), e.message());
     }
 }
 

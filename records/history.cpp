@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/query.h"
 
 #include <QVariant>
@@ -76,11 +77,7 @@ QString systemMachine() {
 } // namespace
 
 QString noHistoryAdvice() {
-    return QStringLiteral(
-        "Historii změn založí správce databáze: spustí v databázi programu "
-        "/opt/varnok05/sql/upgrade.sql (vytvoří tabulku zadost_kredit_historie) a znovu "
-        "/opt/varnok05/sql/account.sql (účet programu smí do historie zapisovat a číst ji, nic "
-        "víc), např.\n  sudo mariadb varnok_ram < /opt/varnok05/sql/upgrade.sql");
+    return msg::text(msg::Id::NoHistoryAdvice);
 }
 
 QString account() {

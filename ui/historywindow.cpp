@@ -1,6 +1,7 @@
 #include "ui/historywindow.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "records/connection.h"
 #include "ui/sheetexport.h"
 
@@ -54,7 +55,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 } // namespace
 
 QString HistoryWindow::noHistoryText() {
-    return QStringLiteral("Tato databáze historii změn nevede.\n\n") + history::noHistoryAdvice();
+    return msg::format(msg::Id::NoHistory, {history::noHistoryAdvice()});
 }
 
 HistoryWindow::HistoryWindow(ZConnection &c, qlonglong applicationId, Naming naming,

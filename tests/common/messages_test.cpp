@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace varnok;
 using msg::Id;
@@ -56,25 +58,73 @@ QStringList quotedMessages(const QString &md) {
     return messages;
 }
 
-// A quote matches a message when its text, "…" standing for any text, is
-// the start of the message or of one of its lines and ends where a
-// sentence or line of the message ends; the message's %1, %2, … match a
-// "…" of the guide.
+// Where a quote of the guide or a message leaves a value out: "…" in the
+// guide, %1, %2, … in the catalogue.
+constexpr char16_t kAny = u'\ue000';
+
+QString normalized(QString text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.replace(blanks, QStringLiteral(" "));
+}
+
+// Whether some text fits both the quote and the start of `text`, ending
+// where a word of `text` ends: each wildcard stands for any text, and the
+// two may stand for each other's letters (a value of the message not for
+// the end of a sentence).
+bool fitsStart(const QString &quote, const QString &text) {
+    const qsizetype n = quote.size(), m = text.size();
+    std::vector<char> reach(size_t((n + 1) * (m + 1)), 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> char & {
+        return reach[size_t(i * (m + 1) + j)];
+    };
+    at(0, 0) = 1;
+    for (qsizetype i = 0; i <= n; ++i)
+        for (qsizetype j = 0; j <= m; ++j) {
+            if (!at(i, j))
+                continue;
+            const bool anyQ = i < n && quote.at(i) == kAny, anyT = j < m && text.at(j) == kAny;
+            if (anyQ)
+                at(i + 1, j) = 1;
+            if (anyT)
+                at(i, j + 1) = 1;
+            if (i < n && j < m) {
+                if (anyQ)
+                    at(i, j + 1) = 1;
+                // A value of the message never takes the end of a sentence.
+                const bool sentenceEnd = QStringLiteral(".!?").contains(quote.at(i)) &&
+                                         (i + 1 == n || quote.at(i + 1) == u' ');
+                if (anyT && !sentenceEnd)
+                    at(i + 1, j) = 1;
+                if (!anyQ && !anyT && quote.at(i) == text.at(j))
+                    at(i + 1, j + 1) = 1;
+            }
+        }
+    for (qsizetype j = 0; j <= m; ++j)
+        if (at(n, j) && (j == m || text.at(j) == u' '))
+            return true;
+    return false;
+}
+
+// A quote matches a message when it fits the start of the message or of
+// one of its lines, up to the end of a word; a blank matches any white
+// space (a line break of the message).
 bool quotes(const QString &quote, const QString &message) {
-    // A blank matches any white space (a line break of the message).
-    QStringList parts;
-    for (const QString &part : quote.split(u'…')) {
-        QStringList words = part.split(u' ');
-        for (QString &w : words)
-            w = QRegularExpression::escape(w);
-        parts << words.join(QStringLiteral("\\s+"));
-    }
-    const QString pattern = parts.join(QStringLiteral(".*"));
-    const QRegularExpression re(QStringLiteral("(?:^|\\n)") + pattern +
-                                QStringLiteral("(?:$|\\n| )"));
+    QString q = normalized(quote.trimmed());
+    q.replace(u'…', kAny);
     QString text = message;
-    text.replace(QRegularExpression(QStringLiteral("%[1-9]")), QStringLiteral("…"));
-    return re.match(text).hasMatch();
+    text.replace(QRegularExpression(QStringLiteral("%[1-9]")), QString(kAny));
+    for (qsizetype at = 0; at >= 0 && at <= text.size();) {
+        const QString rest = normalized(text.mid(at));
+        const qsizetype next = text.indexOf(u'\n', at);
+        at = next < 0 ? -1 : next + 1;
+        if (rest.isEmpty() || q.isEmpty())
+            continue;
+        if (q.front() != kAny && rest.front() != kAny && q.front() != rest.front())
+            continue;
+        if (fitsStart(q, rest))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -111,6 +161,10 @@ TEST(Messages, AQuoteMatchesOnlyAMessageItStarts) {
         {"Čekání bylo zrušeno.", "Čekání bylo zrušeno.\nNic nebylo ztraceno.", true},
         {"Není vyplněno datum!", "Není vyplněno datum přiznání kreditu!", false},
         {"Uloženo.", "Neuloženo.", false},
+        {"Tohle program neříká.", "System Error.  Code: %1.\n%2", false},
+        {"Jsou tu dvě žádosti (id …).", "Jsou tu %1 žádosti (id %2). Sloučte je.", true},
+        {"Šablona … chybí. Nic se nevytisklo. …", "Šablona %1 %2. Nic se nevytisklo. Obnovte ji.", true},
+        {"Šablona … chybí. Nic se nevytisklo.", "Šablona %1 %2. Nic se netisklo.", false},
     };
     // clang-format on
     for (const Case &c : cases)
