@@ -105,8 +105,10 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     EXPECT_EQ(fx->statements.mid(0, 4), expected);
     // Under the generation's lock the row is looked for once more, and the
     // twelve statements run in one transaction.
-    const QString lock = QStringLiteral(
-        "left(concat(\"varnok05/\", database(), \"/\", \"123\", \"/\", \"2015\"), 64)");
+    // The company number as the unique key compares it: case and trailing
+    // blanks do not make another lock.
+    const QString lock = QStringLiteral("left(concat(\"varnok05/\", database(), \"/\", "
+                                        "upper(rtrim(\"123\")), \"/\", \"2015\"), 64)");
     ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 2 + 2);
     EXPECT_EQ(fx->statements.mid(4, 3),
               (QStringList{QStringLiteral("select get_lock(%1, 30)").arg(lock),
