@@ -15,9 +15,10 @@ const QString kList = QStringLiteral("Seznam");
 const QString kLast = QStringLiteral("Poslednich");
 
 [[noreturn]] void refuse(const QString &iniPath, const QString &why) {
-    throw Error(QStringLiteral("Soubor %1, sekce [Roky]: %2 Záložky roků zůstávají 2016, 2017, "
-                               "2018.")
-                    .arg(QDir::toNativeSeparators(iniPath), why));
+    throw YearTabsError(
+        QStringLiteral("Soubor %1, sekce [Roky]: %2 Záložky roků zůstávají 2016, 2017, "
+                       "2018.")
+            .arg(QDir::toNativeSeparators(iniPath), why));
 }
 
 QStringList listed(const QString &iniPath, const QString &value) {
