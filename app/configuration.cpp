@@ -20,9 +20,10 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
         // The built-in server is not the office's: nothing connects until
         // the file can be read.
         const QString advice = readAccessAdvice(iniPath);
-        c.SettingsError = msg::format(
-            msg::Id::SettingsUnreadable,
-            {e.message(), advice.isEmpty() ? msg::text(msg::Id::SettingsUnreadableAdvice) : advice});
+        c.SettingsError =
+            msg::format(msg::Id::SettingsUnreadable,
+                        {e.message(),
+                         advice.isEmpty() ? msg::text(msg::Id::SettingsUnreadableAdvice) : advice});
         throw Error(c.SettingsError);
     }
     c.SettingsError.clear();
@@ -50,10 +51,9 @@ void readConnectionSettings(const QString &iniPath, ZConnection &c) {
     try {
         serverAddresses(c.HostName, c.Port);
     } catch (const Error &e) {
-        c.SettingsError = QStringLiteral("Nastavení připojení k databázi v souboru „%1“ je chybné. "
-                                         "%2\nProgram se k databázi nepřipojí, dokud správce "
-                                         "soubor neopraví.")
-                              .arg(QDir::toNativeSeparators(QDir::cleanPath(iniPath)), e.message());
+        c.SettingsError =
+            msg::format(msg::Id::SettingsHostList,
+                        {QDir::toNativeSeparators(QDir::cleanPath(iniPath)), e.message()});
         throw Error(c.SettingsError);
     }
 }

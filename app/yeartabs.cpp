@@ -2,6 +2,7 @@
 
 #include "app/inifile.h"
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -16,9 +17,7 @@ const QString kLast = QStringLiteral("Poslednich");
 
 [[noreturn]] void refuse(const QString &iniPath, const QString &why) {
     throw YearTabsError(
-        QStringLiteral("Soubor %1, sekce [Roky]: %2 Záložky roků zůstávají 2016, 2017, "
-                       "2018.")
-            .arg(QDir::toNativeSeparators(iniPath), why));
+        msg::format(msg::Id::YearTabsRefused, {QDir::toNativeSeparators(iniPath), why}));
 }
 
 QStringList listed(const QString &iniPath, const QString &value) {

@@ -305,7 +305,9 @@ private:
         } catch (const SqlError &e) {
             m_report.fail(QStringLiteral("Spojení se serverem %1 (databáze %2, uživatel %3): %4 "
                                          "Co dělat: %5")
-                              .arg(server(), m_connection.Database, m_connection.User, e.message(),
+                              .arg(server(), m_connection.Database, m_connection.User,
+                                   // one line per requirement
+                                   QString(e.message()).replace(u'\n', u' '),
                                    connectAdvice(e.code())));
             return false;
         } catch (const Error &e) {

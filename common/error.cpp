@@ -1,5 +1,7 @@
 #include "common/error.h"
 
+#include "common/messages.h"
+
 namespace varnok {
 
 Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "common/messages.h"
-
 #include <QString>
 #include <QStringList>
 #include <exception>
 
 namespace varnok {
+
+namespace msg {
+// A message of the catalogue (common/messages.h); declared here alone, so
+// that a new message rebuilds only the code that shows it.
+enum class Id : int;
+} // namespace msg
 
 // Every failure the user may see travels as an Error carrying the exact
 // message text; one place in the application shows it in the error box.

@@ -35,6 +35,7 @@ constexpr Entry kCatalogue[] = {
     {Id::DeletedMeanwhile, "Věta žádosti firmy %1 pro rok %2 byla mezitím smazána."},
     {Id::NothingToSave, "Není otevřena žádná věta žádosti o kredit, není co uložit."},
     {Id::NothingToPrint, "Není otevřena žádná věta žádosti o kredit, není co tisknout."},
+    {Id::NothingForHistory, "Není otevřena žádná věta žádosti o kredit, není čí historii ukázat."},
     {Id::NoGrantDate, "Není vyplněno datum přiznání kreditu!"},
     {Id::NoOrderData, "Firma %1 nemá záznam v objednávkách (adresarbor), částka kreditu do "
                       "objednávek nebyla uložena."},
@@ -168,6 +169,21 @@ constexpr Entry kCatalogue[] = {
     {Id::LostNotReconnected, "Spojení s databázovým serverem se přerušilo a nepodařilo se je "
                              "obnovit. Neuložené hodnoty zůstávají v okně; uložte je, až bude "
                              "server opět dostupný.\nSQL chyba: %1\n\nPři obnovení spojení: %2"},
+    {Id::NoServerOfListAnswers, "Žádný z databázových serverů ze seznamu IP= v souboru %1 "
+                                "neodpovídá. Zkuste to za chvíli znovu; když to trvá, obraťte se "
+                                "na správce.\nSQL chyba: žádný z databázových serverů neodpovídá:"
+                                "\n%2"},
+    {Id::ClusterNodeNotReady, "SQL chyba: uzel clusteru %1 není připraven (není součástí primární "
+                              "komponenty clusteru) a žádný další server ze seznamu IP= nelze "
+                              "použít.\n%2"},
+    {Id::NoUniqueKeyOnCluster, "Databáze běží na clusteru (Galera) a tabulka zadost_kredit nemá "
+                               "jedinečný klíč (ico, rok). Zámek generování platí jen na jednom "
+                               "uzlu, takže bez tohoto klíče by dva referenti připojení k různým "
+                               "uzlům mohli vytvořit žádost téhož roku dvakrát; věta proto nebyla "
+                               "vytvořena.\n\nSprávce musí v databázi programu spustit upgrade.sql "
+                               "(mariadb varnok_ram < /opt/varnok05/sql/upgrade.sql), který klíč "
+                               "přidá; vypíše-li žádosti zadané dvakrát, je třeba je nejdřív "
+                               "sloučit a skript spustit znovu."},
     {Id::NoClientLibrary, "Program nenašel klientskou knihovnu databáze MariaDB/MySQL, a proto se "
                           "k databázi nepřipojí. Správce musí nainstalovat balíček libmariadb3."},
     {Id::NoClientLibraryOriginal, "Neexistuje dll knihovna(y): %1"},
@@ -232,11 +248,19 @@ constexpr Entry kCatalogue[] = {
                                    "uživatel je členem této skupiny."},
     {Id::FileUnreadable, "Soubor „%1“ nelze přečíst: %2."},
     {Id::FileUnwritable, "Soubor „%1“ nelze zapsat: %2."},
+    {Id::SettingsHostList, "Nastavení připojení k databázi v souboru „%1“ je chybné. %2\nProgram "
+                           "se k databázi nepřipojí, dokud správce soubor neopraví."},
+    {Id::HostListEntry, "Seznam serverů IP=%1 je chybný: %2 („%3“). Servery se oddělují čárkou, "
+                        "každý případně s portem za dvojtečkou (např. IP=db1:3306,db2:3306)."},
+    {Id::YearTabsRefused, "Soubor %1, sekce [Roky]: %2 Záložky roků zůstávají 2016, 2017, 2018."},
     {Id::SettingsPort, "Nastavení připojení k databázi v souboru „%1“ je chybné: SQLport=%2 není "
                        "číslo portu.\nProgram se k databázi nepřipojí, dokud správce soubor "
                        "neopraví."},
 
     // The company chooser.
+    {Id::DesignerCaption, "Návrhář sestavy"},
+    {Id::UnsavedTemplate, "Šablona sestavy má neuložené změny. Uložit je?"},
+    {Id::NothingToExport, "Sestava nemá připravené stránky, není co exportovat."},
     {Id::ProgramWontStart, "Program %1 nelze spustit. Správce musí program přeinstalovat "
                            "(balíček varnok05)."},
 };

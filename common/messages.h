@@ -12,7 +12,7 @@ namespace varnok::msg {
 // A message a clerk reads starts with a Czech sentence saying what
 // happened and what to do; a text the program has always shown (an
 // English library text, "SQL chyba: %1") follows on a line of its own.
-enum class Id {
+enum class Id : int {
     // The window and its dialogs.
     DialogCaption,
     ErrorCaption,
@@ -30,6 +30,7 @@ enum class Id {
     NothingOpen,
     NothingToSave,
     NothingToPrint,
+    NothingForHistory,
     NoGrantDate,
     NoOrderData,
     ConflictQuestion,
@@ -97,6 +98,9 @@ enum class Id {
     QueryInterrupted,
     LostReconnected,
     LostNotReconnected,
+    NoServerOfListAnswers,
+    ClusterNodeNotReady,
+    NoUniqueKeyOnCluster,
     NoClientLibrary,
     NoClientLibraryOriginal,
     NotInCodePage,
@@ -128,8 +132,15 @@ enum class Id {
     FileUnreadable,
     FileUnwritable,
     SettingsPort,
+    SettingsHostList,
+    HostListEntry,
+    YearTabsRefused,
     // The company chooser.
     ProgramWontStart,
+    // The report designer and the preview.
+    DesignerCaption,
+    UnsavedTemplate,
+    NothingToExport,
 };
 
 struct Entry {

@@ -1,6 +1,7 @@
 #include "printing/report.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "printing/engineerror.h"
 #include "printing/exportfilter.h"
 #include "printing/fileerrors.h"
@@ -73,7 +74,7 @@ bool Report::prepareReport(bool clearLastReport) {
 
 bool Report::exportTo(ExportFilter &filter) {
     if (m_prepared.isEmpty()) {
-        showEngineError(QStringLiteral("Sestava nemá připravené stránky, není co exportovat."));
+        showEngineError(msg::text(msg::Id::NothingToExport));
         return false;
     }
     return filter.exportReport(m_prepared);

@@ -8,6 +8,7 @@
 #include "records/privileges.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -415,8 +416,10 @@ void *ZConnection::openHandle(size_t from) {
             throw SqlError(connectFailed(), code);
         throw SqlError(msg::serverError(code, lastText, SettingsFile), code);
     }
-    throw SqlError(QStringLiteral("SQL chyba: žádný z databázových serverů neodpovídá:\n%1")
-                       .arg(failures.join(u'\n')),
+    throw SqlError(msg::format(msg::Id::NoServerOfListAnswers,
+                               {SettingsFile.isEmpty() ? QStringLiteral("varnok05.ini")
+                                                       : QDir::toNativeSeparators(SettingsFile),
+                                failures.join(u'\n')}),
                    code);
 }
 
@@ -710,11 +713,8 @@ void ZConnection::configureCluster() {
         try {
             m_handle = openHandle(next);
         } catch (const SqlError &e) {
-            throw SqlError(QStringLiteral("SQL chyba: uzel clusteru %1 není připraven (není "
-                                          "součástí primární komponenty clusteru) a žádný další "
-                                          "server ze seznamu IP= nelze použít.\n%2")
-                               .arg(notReady.text(), e.message()),
-                           1047);
+            throw SqlError(
+                msg::format(msg::Id::ClusterNodeNotReady, {notReady.text(), e.message()}), 1047);
         }
         m_sessionPending = true;
         run(kSetNames); // sets up the session on the next node

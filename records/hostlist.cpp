@@ -1,6 +1,7 @@
 #include "records/hostlist.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 
 #include <QStringList>
 
@@ -9,10 +10,7 @@ namespace varnok {
 namespace {
 
 Error badEntry(const QString &hosts, const QString &entry, const QString &why) {
-    return Error(QStringLiteral("Seznam serverů IP=%1 je chybný: %2 („%3“). Servery se oddělují "
-                                "čárkou, každý případně s portem za dvojtečkou "
-                                "(např. IP=db1:3306,db2:3306).")
-                     .arg(hosts, why, entry));
+    return Error(msg::format(msg::Id::HostListEntry, {hosts, why, entry}));
 }
 
 unsigned int portOf(const QString &hosts, const QString &entry, const QString &text) {

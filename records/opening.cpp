@@ -128,13 +128,7 @@ bool undoGeneration(ZQuery &q, const Inserted &rows, bool inTransaction) {
 
 const QString kNotTransactional = msg::text(msg::Id::GenerationNotTransactional);
 
-const QString kNoUniqueKeyOnCluster = QStringLiteral(
-    "Databáze běží na clusteru (Galera) a tabulka zadost_kredit nemá jedinečný klíč "
-    "(ico, rok). Zámek generování platí jen na jednom uzlu, takže bez tohoto klíče by dva "
-    "referenti připojení k různým uzlům mohli vytvořit žádost téhož roku dvakrát; věta proto "
-    "nebyla vytvořena.\n\nSprávce musí v databázi programu spustit upgrade.sql (mariadb "
-    "varnok_ram < /opt/varnok05/sql/upgrade.sql), který klíč přidá; vypíše-li žádosti zadané "
-    "dvakrát, je třeba je nejdřív sloučit a skript spustit znovu.");
+const QString kNoUniqueKeyOnCluster = msg::text(msg::Id::NoUniqueKeyOnCluster);
 
 const QString kNoTemporaryTablesInTransaction = msg::text(msg::Id::GenerationNoTemporaryTables);
 

@@ -3,6 +3,7 @@
 
 #include "common/error.h"
 #include "common/formatsettings.h"
+#include "common/messages.h"
 #include "records/query.h"
 #include "ui/fieldtitle.h"
 #include "ui/guard.h"
@@ -46,8 +47,7 @@ void TForm1::wireHistory() {
 void TForm1::historieZadosti(const QString &column) {
     ZQuery &q = *ZQuery1;
     if (!q.active() || q.isEmpty())
-        throw Error(QStringLiteral("Není otevřena žádná věta žádosti o kredit, není čí historii "
-                                   "ukázat."));
+        throw Error(msg::text(msg::Id::NothingForHistory));
     const qlonglong id = q.fieldByName(QStringLiteral("id")).value().toLongLong();
     HistoryWindow::Naming naming;
     naming.title = [this](const QString &c) {

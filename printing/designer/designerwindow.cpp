@@ -3,6 +3,7 @@
 #include "common/screenfit.h"
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "printing/dataset.h"
 #include "printing/designer/designcanvas.h"
 #include "printing/designer/designdocument.h"
@@ -476,9 +477,8 @@ void DesignerWindow::saveViewSettings() const {
 bool DesignerWindow::keepOrSaveEdits() {
     if (!m_doc->isModified())
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Návrhář sestavy"),
-                    QStringLiteral("Šablona sestavy má neuložené změny. Uložit je?"),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, msg::text(msg::Id::DesignerCaption),
+                    msg::text(msg::Id::UnsavedTemplate), QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("unsavedTemplate"));
     QPushButton *saveButton = box.addButton(QStringLiteral("uložit"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("neuložit"), QMessageBox::DestructiveRole);

@@ -177,8 +177,10 @@ TEST_F(CalcTest, OverflowStopsTheRecomputationNamingTheColumn) {
     try {
         calc::radek(*q, QStringLiteral("01"));
         FAIL() << "10^10 was written into a 32-bit column";
-    } catch (const Error &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("'prod01_suma'")))
+    } catch (const FieldError &e) {
+        // The window names the field as the clerk sees it (clerkText).
+        EXPECT_EQ(e.column(), QStringLiteral("prod01_suma"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("„prod01_suma“")))
             << e.message().toStdString();
     }
     EXPECT_EQ(i("prod01_celk"), 100000) << "figures written before the failing step stay";

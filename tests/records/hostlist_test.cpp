@@ -113,8 +113,13 @@ TEST(HostList, NoServerAnswersAndEachIsNamed) {
         conn.connect();
         FAIL() << "connected";
     } catch (const SqlError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("SQL chyba: žádný z databázových "
-                                                          "serverů neodpovídá")))
+        // What to do in Czech first, then the servers with their texts.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Žádný z databázových serverů ze "
+                                                          "seznamu IP= v souboru varnok05.ini "
+                                                          "neodpovídá.")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("\nSQL chyba: žádný z databázových serverů neodpovídá:\n")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:1: ")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:2: ")));

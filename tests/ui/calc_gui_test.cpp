@@ -66,3 +66,35 @@ TEST(CalcThroughTheWindow, EnterInAnAreaFieldUpdatesRowTotalsAndCreditPage) {
                 fieldOf(form, QStringLiteral("prod04_hekt"))->hasFocus())
         << "Enter moves on like Tab";
 }
+
+// A recomputation that stops names the field as the window does, not by its
+// column.
+TEST(CalcThroughTheWindow, AnOverflowNamesTheFieldAsTheWindowDoes) {
+    VARNOK_REQUIRE_SERVER();
+    FormFixture fx;
+    fx.db().exec(QStringLiteral(
+        "insert into zadost_kredit (ico, rok, nazevpodni, prod01_nahe, prod01_cena) values "
+        "('123', 2017, 'Statek', 1, 100000)"));
+    {
+        DialogAnswerer none({});
+        fx.create({QStringLiteral("123"), QStringLiteral("2017")});
+        fx.show();
+    }
+    TForm1 &form = fx.form();
+    form.findChild<QTabWidget *>(QStringLiteral("suiPageControl1"))->setCurrentIndex(2);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TDBEdit *hekt = fieldOf(form, QStringLiteral("prod01_hekt"));
+    ASSERT_NE(hekt, nullptr);
+    hekt->setFocus();
+    QTest::keyClicks(hekt, QStringLiteral("100000"));
+    DialogAnswerer answers({1});
+    QTest::keyClick(hekt, Qt::Key_Return);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts.at(0).startsWith(
+        QStringLiteral("Výsledek pro pole „Produkce – Pšenice ozimá – Hodnota Kč“ je mimo rozsah "
+                       "celého čísla")))
+        << answers.texts.at(0).toStdString();
+    EXPECT_EQ(fieldOf(form, QStringLiteral("prod01_celk"))->text(), QStringLiteral("100000"))
+        << "figures written before the failing step stay";
+}
