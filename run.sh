@@ -30,8 +30,8 @@ printf '[LogOn]\r\nIP=%s\r\nPassword=%s\r\nUser=%s\r\nSQLport=%s\r\nDatabase=%s\
 PROGRAM=$BUILD/bin/varnok05
 [ -x "$PROGRAM" ] || { echo "run.sh: $PROGRAM was not built" >&2; exit 1; }
 
-# The caption file texty.txt is looked up in the current directory; the
-# build puts it beside the program.
+# The caption file texty.txt is looked up in the current directory, then
+# beside the program, where the build puts it.
 cd "$BUILD/bin"
 LAUNCH=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -115,9 +115,20 @@ fuzz_tests() {
   "$ROOT/fuzz/run.sh" "$BUILD/fuzz" "$seconds"
 }
 
+# The cluster tests start their three nodes themselves (a ctest fixture,
+# scripts/cluster.sh) and stop them at the end; an interrupted run leaves
+# them here.
+stop_clusters() {
+  local dir
+  for dir in "$BUILD/cluster" "$BUILD/asan/cluster"; do
+    [ ! -d "$dir" ] || "$ROOT/scripts/cluster.sh" wipe "$dir" >/dev/null 2>&1 || true
+  done
+}
+
 cleanup() {
   stop_xvfb
   stop_server
+  stop_clusters
 }
 
 main() {

@@ -16,7 +16,8 @@ const QString kList = QStringLiteral("Seznam");
 const QString kLast = QStringLiteral("Poslednich");
 
 [[noreturn]] void refuse(const QString &iniPath, const QString &why) {
-    throw Error(msg::format(msg::Id::YearTabsRefused, {QDir::toNativeSeparators(iniPath), why}));
+    throw YearTabsError(
+        msg::format(msg::Id::YearTabsRefused, {QDir::toNativeSeparators(iniPath), why}));
 }
 
 QStringList listed(const QString &iniPath, const QString &value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,13 @@ namespace varnok {
 // year given twice or too many years throw an Error that names the file;
 // the caller then keeps the built-in tabs.
 constexpr int kMaxYearTabs = 9;
+
+// A faulty section [Roky]. A file that cannot be read at all throws the
+// ini file's own Error instead, which the connection settings report too.
+class YearTabsError : public Error {
+public:
+    using Error::Error;
+};
 
 QStringList builtInYearTabs();
 QStringList readYearTabs(const QString &iniPath, int currentYear);

@@ -231,10 +231,10 @@ private:
         for (const QString &t : kTables) {
             const ResultSet r = m_connection.run(
                 QStringLiteral("select t.engine, t.table_type, (select count(*) from "
-                               "information_schema.table_constraints c where c.table_schema = "
-                               "t.table_schema and c.table_name = t.table_name and "
-                               "c.constraint_type = 'PRIMARY KEY') from information_schema.tables "
-                               "t where t.table_schema = database() and t.table_name = ") +
+                               "information_schema.statistics s where s.table_schema = "
+                               "t.table_schema and s.table_name = t.table_name and s.index_name "
+                               "= 'PRIMARY') from information_schema.tables t where "
+                               "t.table_schema = database() and t.table_name = ") +
                 literal(m_connection, t));
             if (r.rows.empty())
                 continue; // reported as missing above
@@ -243,6 +243,8 @@ private:
                 continue;
             if (text(row.at(0)).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
                 notInnoDb << QStringLiteral("%1 (%2)").arg(t, text(row.at(0)));
+            // Read from the indexes: the constraints' view shows an account
+            // with table rights alone no primary key at all.
             if (text(row.at(2)).toInt() == 0)
                 noPrimaryKey << t;
         }

@@ -3,8 +3,9 @@
 # The program finds its files by fixed places: the report template
 # zadost.fr3 and the window state beside itself, the configuration file
 # varnok05.ini in the directory above, and the caption file texty.txt in
-# the current directory, which the desktop entry sets to the program's
-# directory. So everything goes under one prefix (default /opt/varnok05):
+# the current directory (the desktop entry sets it to the program's
+# directory) or else beside itself. So everything goes under one prefix
+# (default /opt/varnok05):
 #
 #   <prefix>/bin/varnok05, varnok05-vyber, varnok05-kontrola, zadost.fr3, texty.txt, pdf/
 #   <prefix>/lib/libvarnok05print.so  (printing, loaded at the first print)

@@ -153,7 +153,9 @@ void requireUniqueKeyOnCluster(ZQuery &q) {
 Generation generateLocked(ZQuery &q, const QString &ico, const QString &year,
                           const CompleteRow &complete, bool mayRepeat) {
     ZConnection &c = *q.connection();
-    // Fresh: no transaction is open here, or it reads committed rows.
+    // Fresh: no transaction is open here, or it reads committed rows (and,
+    // on a cluster, waits for every node's acknowledged commits).
+    endStaleSnapshot(q);
     selectRow(q, ico, year);
     const bool exists = !q.isEmpty();
     q.close();
@@ -377,7 +379,12 @@ void runStatement(ZQuery &q, const QStringList &lines) {
 
 void endStaleSnapshot(ZQuery &q) {
     const ZConnection &c = *q.connection();
-    if (c.connected() && !c.readsCommitted() && c.transactionOpen())
+    // A cluster node waits for the commits the cluster acknowledged only
+    // before a statement outside a transaction (and at "start
+    // transaction"): a read inside a running one may miss another node's
+    // commit of a moment ago.
+    if (c.connected() && (!c.readsCommitted() || c.onCluster()) && c.transactionOpen() &&
+        !c.transactionHasWrites())
         runStatement(q, QStringLiteral("rollback"));
 }
 

@@ -33,9 +33,10 @@ QString previousYear(const QString &year);
 void selectRow(ZQuery &q, const QString &ico, const QString &year);
 
 // Ends a transaction left open by the last opening when the session keeps
-// REPEATABLE READ, so that the next selects see what others committed.
-// Sends "rollback" only then: such a transaction holds no writes, since
-// every save commits.
+// REPEATABLE READ, or is on a cluster node (whose causality wait skips
+// reads inside a transaction), so that the next selects see what others
+// committed. Sends "rollback" only then, and only for a transaction
+// without writes (every save commits).
 void endStaleSnapshot(ZQuery &q);
 
 // What a generation ended with.

@@ -19,9 +19,15 @@ void run(ZQuery &q, const QString &statement) {
     tx.execSQL();
 }
 
-// A row lock lasts only as long as its transaction.
+// A row lock lasts only as long as its transaction. On a cluster a read
+// inside a running transaction skips the node's wait for what the cluster
+// has acknowledged; one without writes of its own (the opening's) is
+// begun anew, so that the read under lock sees another node's commit.
 void ensureTransaction(ZQuery &q) {
-    if (!q.connection()->transactionOpen())
+    const ZConnection &c = *q.connection();
+    if (c.onCluster() && c.transactionOpen() && !c.transactionHasWrites())
+        run(q, QStringLiteral("rollback"));
+    if (!c.transactionOpen())
         run(q, QStringLiteral("start transaction"));
 }
 

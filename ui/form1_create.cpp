@@ -88,8 +88,11 @@ void TForm1::FormCreate() {
     // ones stay and the connection is still made.
     try {
         setYearTabs(readYearTabs(configurationFile(), QDate::currentDate().year()));
-    } catch (const Error &e) {
+    } catch (const YearTabsError &e) {
         showErrorBox(e.message());
+    } catch (const Error &) {
+        // The file itself cannot be read: reading the connection settings
+        // below says so, once.
     }
     connectToServer();
 }

@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "common/error.h"
 #include "common/messages.h"
+#include "common/savefile.h"
 #include "printing/designer/designer.h"
 #include "printing/exports/mailexport.h"
 #include "printing/exports/xlsexport.h"
@@ -13,6 +14,8 @@
 #include "ui/messagedialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 
 namespace varnok {
 
@@ -49,6 +52,15 @@ void TForm1::suiButton2Click() {
             designer::designReport(report, columns, window, options);
         });
     }
+
+    // The spreadsheet export proposes this application's name, in the
+    // folder of the last export if there was one.
+    exports::XlsExport &xls =
+        static_cast<PrintComponents *>(m_printComponents.get())->frxXLSExport1;
+    const QString sheet =
+        applicationFileName(state().CurrentIco, state().CurrentYear) + QStringLiteral(".xlsx");
+    xls.FileName =
+        xls.FileName.contains(u'/') ? QFileInfo(xls.FileName).dir().filePath(sheet) : sheet;
 
     printing::PrintRequest request;
     request.query = ZQuery1;

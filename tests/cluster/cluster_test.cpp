@@ -214,8 +214,10 @@ TEST_F(ClusterTest, ACertificationConflictOfTheOrderDataIsRepeatedOnce) {
     saving::commitRow(q);
     auto other = onNode(*m_db, 2);
     int interfered = 0;
+    // Just before this session's commit, its update of the order data
+    // done on node 1 only, another clerk commits the same record on node 2.
     c->addListener([&](const QString &sql) {
-        if (sql.startsWith(QStringLiteral("update adresarbor")) && interfered++ == 0)
+        if (sql == QLatin1String("commit") && interfered++ == 0)
             other->run(QStringLiteral("update adresarbor set kreditnavi = 1 where ico = '1'"));
     });
     EXPECT_TRUE(saving::writeOrderData(q, QStringLiteral("1")));

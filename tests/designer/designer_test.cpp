@@ -577,13 +577,13 @@ TEST_F(DesignerTest, ZoomGridAndSizeAreKeptForTheUser) {
             ->setCurrentIndex(w->findChild<QComboBox *>(QStringLiteral("zoom"))->findData(150));
         action(*w, "actionGrid")->setChecked(false);
         action(*w, "actionSnap")->setChecked(false);
-        w->resize(900, 640);
+        w->resize(760, 540); // within the offscreen platform's 800 x 600 screen
     }
     auto w = open();
     EXPECT_EQ(w->findChild<QComboBox *>(QStringLiteral("zoom"))->currentData().toInt(), 150);
     EXPECT_FALSE(w->canvas()->gridVisible());
     EXPECT_FALSE(w->canvas()->snapToGrid());
-    EXPECT_EQ(w->size(), QSize(900, 640));
+    EXPECT_EQ(w->size(), QSize(760, 540));
 }
 
 // Closing a changed template asks "uložit / neuložit / zpět", by the

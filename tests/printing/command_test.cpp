@@ -225,7 +225,8 @@ TEST_F(PrintCommandTest, YearThatIsNotANumber) {
 // program's own (a start from another directory); without either the
 // error names the program's file.
 TEST_F(PrintCommandTest, CaptionFileFromTheCurrentOrTheProgramDirectory) {
-    writeFile(programDir + QStringLiteral("texty.txt"), "1;Z programu;Vom Programm\r\n");
+    writeFile(programDir + QStringLiteral("texty.txt"),
+              "1;Z programu;Vom Programm\r\n2;x;y\r\n3;x;y\r\n");
     {
         PreviewCloser closer;
         command.run(request);

@@ -2,18 +2,25 @@
 // the program, the preview, the unsaved-changes warning, German, design
 // mode. Printing sends no statement: the row's pending edits stay pending.
 #include "app/state.h"
+#include "printing/preview.h"
 #include "records/query.h"
+#include "tests/designer/whenmodal.h"
 #include "tests/printing/previewcloser.h"
+#include "tests/support/clerkhome.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/formfixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace varnok;
@@ -149,4 +156,29 @@ TEST_F(PrintFormTest, AfterTheHotKeyTheDesignerInsteadOfAPrint) {
     print();
     EXPECT_EQ(closer.shown, 1);
     EXPECT_TRUE(QFile::exists(pdfPath()));
+}
+
+// From the window's preview the spreadsheet export proposes this
+// application's name in the clerk's documents folder.
+TEST_F(PrintFormTest, SpreadsheetExportProposesTheApplicationsNameInTheDocumentsFolder) {
+    QTemporaryDir dir;
+    const ClerkHome home(dir.path());
+    QString proposed;
+    PreviewCloser closer;
+    closer.whileShown = [&] {
+        auto *preview = qobject_cast<printing::PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        for (QAction *a : preview->exportMenu()->actions()) {
+            if (!a->text().startsWith(QStringLiteral("Sešit Excel")))
+                continue;
+            whenModal<QFileDialog>([&](QFileDialog &d) {
+                proposed = d.selectedFiles().value(0);
+                d.reject();
+            });
+            a->trigger();
+        }
+    };
+    print();
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(proposed, home.documents() + QStringLiteral("/123_2017.xlsx"));
 }

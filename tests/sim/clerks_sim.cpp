@@ -6,7 +6,13 @@
 // without a test server.
 //
 //   clerks_sim [--seconds N] [--seed S] [--clerks N] [--engine E] [--own-server]
-//              [--verbose]
+//              [--cluster] [--verbose]
+//
+// --cluster runs on the test cluster (scripts/cluster.sh, VARNOK05_CLUSTER_ENV):
+// the clerks spread over its three nodes, the unique key on (ico, rok) in
+// place as a cluster requires, another clerk on another node saving the
+// same row just before a clerk's write (a certification conflict), and
+// node 2 stopped in the middle of the run and started again.
 //
 // --engine puts the tables on another engine (MyISAM: no transactions, no
 // row locks). --own-server starts a private server for the run (with
@@ -20,6 +26,7 @@
 #include "records/history.h"
 #include "records/query.h"
 #include "tests/sim/simulator.h"
+#include "tests/support/cluster.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -46,10 +53,12 @@ constexpr double kDefaultSeconds = 60;
 constexpr double kDefaultSeconds = 60;
 #endif
 
-// A schema as offices run it: no unique key on company and year, and an
-// address book that may list a company twice.
-void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng, const QString &engine) {
-    db.exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
+// A schema as offices run it: no unique key on company and year (a
+// cluster keeps it: it generates nothing without), and an address book
+// that may list a company twice.
+void prepareDatabase(TestDatabase &db, std::mt19937_64 &rng, const QString &engine, bool cluster) {
+    if (!cluster)
+        db.exec(QStringLiteral("alter table zadost_kredit drop index zadost_kredit_ico_rok"));
     if (!engine.isEmpty())
         for (const char *table : {"zadost_kredit", "adresar", "adresarbor", "dealertopc"})
             db.exec(QStringLiteral("alter table %1 engine = %2").arg(QLatin1String(table), engine));
@@ -151,7 +160,7 @@ int main(int argc, char **argv) {
         seconds = qEnvironmentVariable("VARNOK05_SIM_SECONDS").toDouble();
     quint64 seed = (quint64(std::random_device()()) << 32) ^ std::random_device()();
     int clerks = 4;
-    bool verbose = false, ownServer = false;
+    bool verbose = false, ownServer = false, cluster = false;
     QString engine;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -167,16 +176,22 @@ int main(int argc, char **argv) {
             engine = args[++i];
         else if (a == QLatin1String("--own-server"))
             ownServer = true;
+        else if (a == QLatin1String("--cluster"))
+            cluster = true;
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else {
             std::fprintf(stderr,
                          "usage: clerks_sim [--seconds N] [--seed S] [--clerks N] [--engine E] "
-                         "[--own-server] [--verbose]\n");
+                         "[--own-server] [--cluster] [--verbose]\n");
             return 2;
         }
     }
-    if (!ServerSettings::fromEnvironment().available()) {
+    if (cluster && !Cluster::available()) {
+        std::printf("clerks_sim: no test cluster (run ./test.sh)\n");
+        return 77;
+    }
+    if (!cluster && !ServerSettings::fromEnvironment().available()) {
         std::printf("clerks_sim: no test server (run ./test.sh)\n");
         return 77;
     }
@@ -190,8 +205,15 @@ int main(int argc, char **argv) {
                  seconds, clerks);
     try {
         std::mt19937_64 rng(seed);
-        TestDatabase db;
-        prepareDatabase(db, rng, engine);
+        TestDatabase db = cluster ? TestDatabase(Cluster::settings(), false) : TestDatabase();
+        prepareDatabase(db, rng, engine, cluster);
+        // Each clerk's list of nodes begins with another node.
+        QStringList nodeLists;
+        if (cluster) {
+            QStringList hosts = Cluster::hosts().split(u',');
+            for (int i = 0; i < hosts.size(); ++i, hosts.append(hosts.takeFirst()))
+                nodeLists << hosts.join(u',');
+        }
         using G = opening::Generation;
         auto row = [](const char *ico, const char *year) {
             return Ledger::Row{QLatin1String(ico), QLatin1String(year)};
@@ -205,7 +227,7 @@ int main(int argc, char **argv) {
                        {row("103", "2018"), G::Generated},
                        {row("104", "2018"), G::ListedTwice},
                        {row("105", "2018"), G::NotInAddressBook}},
-                      verbose, ownServer);
+                      verbose, ownServer, nodeLists);
         sim.run(seconds);
         const QStringList violations = sim.violations();
         const Simulator::Stats &s = sim.stats();
@@ -224,6 +246,12 @@ int main(int argc, char **argv) {
             s.takes, s.orders, s.generations, s.rivalGenerations, s.kills + s.holds, s.kills,
             s.holds, s.holdKills, s.timeouts, s.cancels, s.commitHolds, s.inDoubt, s.escapes,
             int(s.otherErrors.size()), (long long)violations.size());
+        if (cluster)
+            std::printf("clerks_sim: cluster: %d certification conflicts (%d saves of another "
+                        "clerk let in just before a write), %d failovers to another node, %d "
+                        "node stopped and started again, violations %lld\n",
+                        s.certificationConflicts, s.interferences, s.failovers, s.nodeStops,
+                        (long long)violations.size());
         return violations.isEmpty() ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "clerks_sim: %s (seed %llu)\n", e.what(), (unsigned long long)seed);

@@ -9,18 +9,21 @@
 
 namespace varnok::test {
 
-LockHolder::LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId)
+LockHolder::LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId,
+                       const QString &server)
     : LockHolder(db, {QStringLiteral("start transaction"), lockingSelect}, QStringLiteral("commit"),
-                 holdMs, killId) {}
+                 holdMs, killId, server) {}
 
 LockHolder::LockHolder(const TestDatabase &db, QStringList holdStatements, QString release,
-                       int holdMs, qulonglong killId)
+                       int holdMs, qulonglong killId, const QString &server)
     : m_lockedFuture(m_locked.get_future()), m_killedFuture(m_killed.get_future()) {
-    m_thread = std::thread([this, &db, holdStatements, release, holdMs, killId] {
+    m_thread = std::thread([this, &db, holdStatements, release, holdMs, killId, server] {
         bool lockSet = false, killSet = false;
         try {
             ZConnection c;
             db.configure(c);
+            if (!server.isEmpty())
+                c.HostName = server;
             // A clerk between two steps holds no lock; should one do, the
             // holder gives up instead of waiting for the main thread.
             c.run(QStringLiteral("set session innodb_lock_wait_timeout = 3"));
@@ -65,15 +68,18 @@ bool LockHolder::killed() {
     return m_killedFuture.get();
 }
 
-RivalGeneration::RivalGeneration(const TestDatabase &db, const QString &ico, const QString &year)
+RivalGeneration::RivalGeneration(const TestDatabase &db, const QString &ico, const QString &year,
+                                 const QString &hosts)
     : m_doneFuture(m_done.get_future()) {
     std::future<void> go = m_go.get_future();
-    m_thread = std::thread([this, &db, ico, year, go = std::move(go)]() mutable {
+    m_thread = std::thread([this, &db, ico, year, hosts, go = std::move(go)]() mutable {
         std::pair<opening::Generation, QString> result{opening::Generation::Existing, QString()};
         bool ready = false;
         try {
             ZConnection c;
             db.configure(c);
+            if (!hosts.isEmpty())
+                c.HostName = hosts;
             c.run(QStringLiteral("set names cp1250"));
             m_ready.set_value();
             ready = true;

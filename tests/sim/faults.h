@@ -18,11 +18,14 @@ class TestDatabase;
 // clerk waiting for the lock) and then lets go.
 class LockHolder {
 public:
-    LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId = 0);
+    // `server`, when given, is the one server ("host:port") of a cluster
+    // where the lock is taken: a row lock holds on one node only.
+    LockHolder(const TestDatabase &db, QString lockingSelect, int holdMs, qulonglong killId = 0,
+               const QString &server = QString());
     // Holds what the statements take (a backup stage that blocks every
     // COMMIT, say) until the release statement.
     LockHolder(const TestDatabase &db, QStringList holdStatements, QString release, int holdMs,
-               qulonglong killId = 0);
+               qulonglong killId = 0, const QString &server = QString());
     ~LockHolder(); // waits until the lock is gone
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
@@ -44,7 +47,10 @@ private:
 // on its own thread and session: the race the named lock must decide.
 class RivalGeneration {
 public:
-    RivalGeneration(const TestDatabase &db, const QString &ico, const QString &year);
+    // `hosts`, when given, replaces the database's list of servers (a
+    // rival on another node of a cluster).
+    RivalGeneration(const TestDatabase &db, const QString &ico, const QString &year,
+                    const QString &hosts = QString());
     ~RivalGeneration();
     RivalGeneration(const RivalGeneration &) = delete;
     RivalGeneration &operator=(const RivalGeneration &) = delete;

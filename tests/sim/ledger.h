@@ -25,6 +25,7 @@ public:
     struct Row {
         QString ico, year;
         bool operator<(const Row &o) const { return std::tie(ico, year) < std::tie(o.ico, o.year); }
+        bool operator==(const Row &o) const { return ico == o.ico && year == o.year; }
         QString text() const { return ico + u'/' + year; }
     };
 

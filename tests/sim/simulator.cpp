@@ -5,6 +5,7 @@
 #include "records/query.h"
 #include "records/saving.h"
 #include "tests/sim/faults.h"
+#include "tests/support/cluster.h"
 #include "tests/support/consistency.h"
 #include "tests/support/historyreplay.h"
 #include "tests/support/testdb.h"
@@ -112,25 +113,44 @@ struct Simulator::Clerk {
     QStringList sent;          // statements of the running step
     int cancelAfterMs = 0;     // presses "Zrušit" after so long a wait; 0: waits
     QVariant creditFrom;       // zadost when the credit was double-clicked
+    unsigned int port = 0;     // the server the session is on
 };
 
 Simulator::Simulator(const TestDatabase &db, quint64 seed, int clerks,
-                     std::vector<Application> applications, bool verbose, bool holdCommits)
+                     std::vector<Application> applications, bool verbose, bool holdCommits,
+                     QStringList nodeLists)
     : m_db(db), m_rng(seed), m_apps(std::move(applications)), m_verbose(verbose),
-      m_admin(db.connect()), m_holdCommits(holdCommits) {
+      m_admin(db.connect()), m_holdCommits(holdCommits), m_nodeLists(std::move(nodeLists)) {
     for (int i = 0; i < clerks; ++i) {
         auto c = std::make_unique<Clerk>();
         c->index = i + 1;
         c->connection = db.connect();
-        // Every other clerk on a server that keeps REPEATABLE READ (a
-        // binary log the session cannot ask about).
-        if (i % 2 == 1)
+        if (!m_nodeLists.isEmpty()) {
+            // Spread over the nodes, each clerk's list beginning elsewhere.
+            c->connection->HostName = m_nodeLists.at(i % m_nodeLists.size());
+        } else if (i % 2 == 1) {
+            // Every other clerk on a server that keeps REPEATABLE READ (a
+            // binary log the session cannot ask about).
             c->connection->BinlogFormatVariable = QStringLiteral("@@session.no_such_variable");
+        }
         Clerk *raw = c.get();
-        c->connection->addListener([raw](const QString &sql) {
+        c->connection->addListener([this, raw](const QString &sql) {
             raw->sent << sql;
-            if (sql == QLatin1String("set names cp1250"))
+            if (sql == QLatin1String("set names cp1250")) {
                 raw->fresh = true;
+                // A reconnect has chosen its server before it sets names.
+                const ZConnection &conn = *raw->connection;
+                if (conn.connected() && raw->port && conn.server().port != raw->port) {
+                    ++m_stats.failovers;
+                    if (m_verbose)
+                        std::fprintf(
+                            stderr, "%s\n",
+                            qPrintable(event(
+                                *raw, QStringLiteral("went on at %1").arg(conn.server().text()))));
+                }
+                if (conn.connected())
+                    raw->port = conn.server().port;
+            }
         });
         // The window's wait: the clerk waits, or ends the statement with
         // "Zrušit" once the wait has lasted cancelAfterMs.
@@ -144,6 +164,7 @@ Simulator::Simulator(const TestDatabase &db, quint64 seed, int clerks,
             return ::poll(&p, 1, qMax(0, raw->cancelAfterMs - waitedMs)) > 0;
         });
         c->connection->run(QStringLiteral("set names cp1250"));
+        c->port = c->connection->server().port;
         c->q = std::make_unique<ZQuery>(c->connection.get());
         m_clerks.push_back(std::move(c));
     }
@@ -203,12 +224,79 @@ void Simulator::prepare(Clerk &c) {
     }
 }
 
+QString Simulator::serverOf(const Clerk &c) const {
+    return c.connection->connected() ? c.connection->server().text() : QString();
+}
+
+ZConnection &Simulator::adminFor(const Clerk &c) {
+    const QString server = serverOf(c);
+    if (m_nodeLists.isEmpty() || server.isEmpty())
+        return *m_admin;
+    std::unique_ptr<ZConnection> &admin = m_nodeAdmins[server];
+    if (!admin) {
+        admin = m_db.connect();
+        admin->HostName = server; // that node only: a session id means nothing elsewhere
+    }
+    return *admin;
+}
+
+QString Simulator::nextNodeList() {
+    return m_nodeLists.isEmpty() ? QString() : m_nodeLists.at(m_nextList++ % m_nodeLists.size());
+}
+
+Simulator::Clerk *Simulator::clerkOnAnotherNode(const Clerk &c) {
+    std::vector<Clerk *> others;
+    for (auto &o : m_clerks)
+        if (o.get() != &c && !o->pendingOrder && o->connection->connected() &&
+            o->connection->server().port != c.connection->server().port)
+            others.push_back(o.get());
+    return others.empty() ? nullptr : others.at(size_t(pick(int(others.size()))));
+}
+
+void Simulator::interfere(Clerk &other, const Ledger::Row &row) {
+    prepare(other);
+    try {
+        if (!(other.row == row) || !other.q->active() || other.q->isEmpty()) {
+            const Application *app = nullptr;
+            for (const Application &a : m_apps)
+                if (a.row == row)
+                    app = &a;
+            if (!app)
+                return;
+            open(other, *app);
+            if (!(other.row == row) || !other.q->active() || other.q->isEmpty())
+                return;
+        }
+        type(other);
+        ++m_stats.interferences;
+        save(other, 1);
+    } catch (const Error &e) {
+        failed(other, QStringLiteral("interfering save"), e.message());
+    }
+}
+
 void Simulator::run(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // On a cluster node 2 stops for the middle of the run: its clerks go
+    // on on the next node of their lists.
+    bool stopped = false, restarted = m_nodeLists.isEmpty();
     while (elapsed() < seconds) {
+        if (!m_nodeLists.isEmpty() && !stopped && elapsed() >= seconds * 0.35) {
+            stopped = true;
+            if (m_verbose)
+                std::fprintf(stderr, "step %d: node 2 stops\n", m_stats.steps);
+            Cluster::stopNode(2);
+            ++m_stats.nodeStops;
+        }
+        if (stopped && !restarted && elapsed() >= seconds * 0.65) {
+            restarted = true;
+            if (m_verbose)
+                std::fprintf(stderr, "step %d: node 2 starts again\n", m_stats.steps);
+            Cluster::startNode(2);
+        }
         ++m_stats.steps;
         if (chance(0.03)) {
             kill(*m_clerks.at(size_t(pick(int(m_clerks.size())))));
@@ -220,6 +308,10 @@ void Simulator::run(double seconds) {
         }
         act(*m_clerks.at(size_t(pick(int(m_clerks.size())))), 0);
     }
+    if (stopped && !restarted)
+        Cluster::startNode(2);
+    for (auto &c : m_clerks)
+        m_stats.certificationConflicts += c->connection->certificationConflicts();
     // The clerks go home: edits not saved are dropped.
     for (auto &c : m_clerks) {
         try {
@@ -263,7 +355,7 @@ void Simulator::kill(Clerk &c) {
     if (!c.id)
         return;
     try {
-        m_admin->run(QStringLiteral("kill connection %1").arg(c.id));
+        adminFor(c).run(QStringLiteral("kill connection %1").arg(c.id));
         ++m_stats.kills;
         if (m_verbose)
             std::fprintf(stderr, "%s\n", qPrintable(event(c, QStringLiteral("killed"))));
@@ -277,7 +369,7 @@ void Simulator::raceGenerations() {
     // Two clerks generate a year nobody has at the same moment.
     const QString ico = QStringLiteral("103");
     const QString year = QString::number(3000 + ++m_races);
-    RivalGeneration a(m_db, ico, year), b(m_db, ico, year);
+    RivalGeneration a(m_db, ico, year, nextNodeList()), b(m_db, ico, year, nextNodeList());
     a.go();
     b.go();
     QString errorA, errorB;
@@ -335,7 +427,7 @@ bool Simulator::generate(Clerk &c, const Application &app) {
     // Half the time a second clerk generates the same year at once.
     std::unique_ptr<RivalGeneration> rival;
     if (chance(0.5))
-        rival = std::make_unique<RivalGeneration>(m_db, app.row.ico, app.row.year);
+        rival = std::make_unique<RivalGeneration>(m_db, app.row.ico, app.row.year, nextNodeList());
     if (rival)
         rival->go();
     opening::Generation outcome = opening::Generation::Existing;
@@ -500,7 +592,7 @@ void Simulator::save(Clerk &c, int depth) {
         ++(keepMine ? m_stats.overwrites : m_stats.takes);
         // No row lock may be held while the question is on screen.
         if (c.id) {
-            const ResultSet r = m_admin->run(
+            const ResultSet r = adminFor(c).run(
                 QStringLiteral("select coalesce(sum(trx_rows_locked), 0) from "
                                "information_schema.innodb_trx where trx_mysql_thread_id = %1")
                     .arg(c.id));
@@ -543,7 +635,7 @@ void Simulator::save(Clerk &c, int depth) {
             QStringLiteral("select id from zadost_kredit where ico = ") +
                 m_admin->doubleQuoted(c.row.ico) + QStringLiteral(" and rok = ") + c.row.year +
                 QStringLiteral(" for update"),
-            holdMs, killId);
+            holdMs, killId, m_nodeLists.isEmpty() ? QString() : serverOf(c));
         if (!holder->locked())
             holder.reset();
     }
@@ -573,12 +665,38 @@ void Simulator::save(Clerk &c, int depth) {
     // window: the save must store it computed from the saved amount.
     const ZField *zadost = q.findField(QStringLiteral("zadost"));
     const ZField *kredit = q.findField(QStringLiteral("kredit"));
-    const bool creditWritten =
-        zadost && kredit && !before.typed[size_t(kredit->index())] &&
-        before.written[size_t(kredit->index())] &&
-        before.values[size_t(kredit->index())] != before.original[size_t(kredit->index())];
+    // Also a double-click that left the credit as it was: when another
+    // clerk saved another amount meanwhile, the merge computes the credit
+    // anew from the merged amount, and the save stores that.
+    const bool creditWritten = zadost && kredit && !before.typed[size_t(kredit->index())] &&
+                               before.written[size_t(kredit->index())];
     const bool creditComputed = creditWritten && c.creditFrom.isValid() &&
                                 before.values[size_t(zadost->index())] == c.creditFrom;
+
+    // On a cluster another clerk on another node sometimes saves the same
+    // row just before this save writes it: a certification conflict.
+    int interference = 0;
+    if (!m_nodeLists.isEmpty() && depth == 0 && !m_interfering && chance(0.3))
+        if (Clerk *other = clerkOnAnotherNode(c)) {
+            const Ledger::Row row = c.row;
+            interference = c.connection->addListener([this, other, row](const QString &sql) {
+                if (m_interfering || !sql.startsWith(QLatin1String("update `zadost_kredit`")))
+                    return;
+                m_interfering = true;
+                interfere(*other, row);
+            });
+        }
+    struct EndInterference {
+        ZConnection &c;
+        int id;
+        bool &flag;
+        ~EndInterference() {
+            if (id)
+                c.removeListener(id);
+            if (id)
+                flag = false;
+        }
+    } endInterference{*c.connection, interference, m_interfering};
 
     c.sent.clear();
     QString error;
@@ -698,7 +816,8 @@ void Simulator::answerOrder(Clerk &c) {
             m_db,
             QStringLiteral("select * from adresarbor where ico = ") +
                 m_admin->doubleQuoted(c.row.ico) + QStringLiteral(" for update"),
-            20 + pick(400), chance(0.25) ? c.id : 0);
+            20 + pick(400), chance(0.25) ? c.id : 0,
+            m_nodeLists.isEmpty() ? QString() : serverOf(c));
         if (!holder->locked())
             holder.reset();
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -34,13 +35,21 @@ public:
             takes = 0, orders = 0, generations = 0, rivalGenerations = 0, kills = 0, holds = 0,
             holdKills = 0, timeouts = 0, cancels = 0, faultErrors = 0, inDoubt = 0, escapes = 0,
             commitHolds = 0;
+        // On a cluster: conflicts the clerks' sessions met, saves of another
+        // clerk on another node let in just before a clerk's write, clerks
+        // that went on on another node, nodes stopped in the middle.
+        int certificationConflicts = 0, interferences = 0, failovers = 0, nodeStops = 0;
         QStringList otherErrors;
     };
 
     // With holdCommits, another session sometimes blocks every COMMIT of
     // the server for a moment (a backup): only on a server of its own.
+    // With nodeLists (a database on the test cluster), clerk i connects
+    // with the list nodeLists[i % n], each list beginning with another
+    // node; a node is stopped in the middle of the run and started again.
     Simulator(const TestDatabase &db, quint64 seed, int clerks,
-              std::vector<Application> applications, bool verbose, bool holdCommits = false);
+              std::vector<Application> applications, bool verbose, bool holdCommits = false,
+              QStringList nodeLists = {});
     ~Simulator();
 
     void run(double seconds);
@@ -60,6 +69,13 @@ private:
     void kill(Clerk &c);
     void raceGenerations();
     void prepare(Clerk &c);
+    // Another clerk on another node saves the same row now (cluster only).
+    void interfere(Clerk &other, const Ledger::Row &row);
+    Clerk *clerkOnAnotherNode(const Clerk &c);
+    // A session on the server the clerk is on, for its kills and checks.
+    ZConnection &adminFor(const Clerk &c);
+    QString serverOf(const Clerk &c) const;
+    QString nextNodeList();
     void failed(Clerk &c, const QString &what, const QString &message);
     void violation(const QString &text);
     QString event(const Clerk &c, const QString &what) const;
@@ -78,6 +94,10 @@ private:
     Stats m_stats;
     int m_races = 0;
     bool m_holdCommits = false;
+    QStringList m_nodeLists;
+    int m_nextList = 0;
+    bool m_interfering = false;
+    std::map<QString, std::unique_ptr<ZConnection>> m_nodeAdmins;
 };
 
 } // namespace varnok::test

@@ -272,16 +272,23 @@ int placeholders(QWidget &form) {
 TEST_F(CreateTest, AFailedStartIsToldOnceAndAYearTabTriesAgain) {
     struct Case {
         const char *what;
-        const char *ini; // extra LogOn lines that break the connection
+        const char *ini; // extra LogOn lines that break the connection; nullptr: unreadable
     };
+    const QString ini = fx->programDir() + QStringLiteral("../varnok05.ini");
     const Case cases[] = {
         {"server not listening", "SQLport=1\r\n"},
         {"wrong password", "Password=spatne\r\n"},
+        {"configuration that cannot be read", nullptr}, // a directory in its place
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         state() = AppState();
-        fx->writeConfiguration(QString::fromLatin1(c.ini));
+        if (c.ini) {
+            fx->writeConfiguration(QString::fromLatin1(c.ini));
+        } else {
+            QFile::remove(ini);
+            QDir().mkpath(ini);
+        }
         DialogAnswerer answers({1, 1, 1});
         fx->create({QStringLiteral("123"), QStringLiteral("2019")});
         fx->show();
@@ -294,6 +301,7 @@ TEST_F(CreateTest, AFailedStartIsToldOnceAndAYearTabTriesAgain) {
 
         // The office fixes the configuration; a click on the tab that
         // looks unselected opens the year.
+        QDir(ini).removeRecursively();
         fx->writeConfiguration();
         const int current = form.roky->currentIndex();
         clickTab(form.roky, current);
