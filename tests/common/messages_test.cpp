@@ -22,12 +22,20 @@ QString guide() {
     return QString::fromUtf8(f.readAll());
 }
 
-const QRegularExpression kQuote(QStringLiteral("„([^“]*)“"));
-
+// The texts between „ and “, a quote inside a quote kept in it.
 QStringList quotesIn(const QString &text) {
     QStringList quotes;
-    for (auto it = kQuote.globalMatch(text); it.hasNext();)
-        quotes << it.next().captured(1);
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'„') {
+            if (depth++ == 0)
+                start = i + 1;
+        } else if (text.at(i) == u'“' && depth > 0) {
+            if (--depth == 0)
+                quotes << text.mid(start, i - start);
+        }
+    }
     return quotes;
 }
 
@@ -88,12 +96,16 @@ bool fitsStart(const QString &quote, const QString &text) {
             if (anyT)
                 at(i, j + 1) = 1;
             if (i < n && j < m) {
-                if (anyQ)
+                // Values stand between quotation marks, never for them; only
+                // the guide's cut at the very end takes the rest whole.
+                const bool markT = text.at(j) == u'„' || text.at(j) == u'“';
+                if (anyQ && (!markT || i + 1 == n))
                     at(i, j + 1) = 1;
                 // A value of the message never takes the end of a sentence.
                 const bool sentenceEnd = QStringLiteral(".!?").contains(quote.at(i)) &&
                                          (i + 1 == n || quote.at(i + 1) == u' ');
-                if (anyT && !sentenceEnd)
+                const bool markQ = quote.at(i) == u'„' || quote.at(i) == u'“';
+                if (anyT && !sentenceEnd && !markQ)
                     at(i + 1, j) = 1;
                 if (!anyQ && !anyT && quote.at(i) == text.at(j))
                     at(i + 1, j + 1) = 1;
@@ -129,6 +141,11 @@ bool quotes(const QString &quote, const QString &message) {
 
 } // namespace
 
+TEST(Messages, AQuoteInsideAQuoteStaysInIt) {
+    EXPECT_EQ(quotesIn(QStringLiteral("a „Firma „X“ chybí.“ b „c“")),
+              (QStringList{QStringLiteral("Firma „X“ chybí."), QStringLiteral("c")}));
+}
+
 TEST(Messages, EveryMessageTheGuideQuotesIsInTheCatalogue) {
     const QString md = guide();
     ASSERT_FALSE(md.isEmpty());
@@ -161,6 +178,8 @@ TEST(Messages, AQuoteMatchesOnlyAMessageItStarts) {
         {"Čekání bylo zrušeno.", "Čekání bylo zrušeno.\nNic nebylo ztraceno.", true},
         {"Není vyplněno datum!", "Není vyplněno datum přiznání kreditu!", false},
         {"Uloženo.", "Neuloženo.", false},
+        {"Firma „…“ chybí.", "Firma „%1“ chybí.", true},
+        {"Do pole „…“ patří jen číslo, „…“ jím není.", "Do pole „%1“ patří číslo, „%2“ jím není.", false},
         {"Tohle program neříká.", "System Error.  Code: %1.\n%2", false},
         {"Jsou tu dvě žádosti (id …).", "Jsou tu %1 žádosti (id %2). Sloučte je.", true},
         {"Šablona … chybí. Nic se nevytisklo. …", "Šablona %1 %2. Nic se nevytisklo. Obnovte ji.", true},
