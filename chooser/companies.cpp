@@ -28,15 +28,15 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     // With a change history, each application's newest entry comes with its
     // year: one look into the history's index per application, formatted by
     // the server (60 000 dates converted here would cost more than the rest
-    // of the list). Rows come in the index order of (ico, rok); a year
-    // entered twice is taken once.
+    // of the list). Rows come in the index order of (ico, rok), without a
+    // temporary table or a sort; a year entered twice is taken once.
     const bool history = history::kept(connection);
     const ResultSet years = connection.run(
         history ? QStringLiteral(
                       "select z.ico, z.rok, h.id, concat(date_format(h.kdy, '%e.%c.%Y %k:%i'), "
                       "' ', h.ucet) from zadost_kredit z left join zadost_kredit_historie h on "
-                      "h.id = (select max(id) from zadost_kredit_historie where zadost_id = z.id) "
-                      "order by z.ico, z.rok, h.id")
+                      "h.id = (select p.id from zadost_kredit_historie p where p.zadost_id = z.id "
+                      "order by p.id desc limit 1) order by z.ico, z.rok")
                 : QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
 
     std::vector<Company> list;
