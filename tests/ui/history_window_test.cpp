@@ -205,6 +205,13 @@ TEST_F(HistoryWindowTest, CtrlHAndTheContextMenuShowTheField) {
     item->trigger();
     EXPECT_EQ(filtered, QStringLiteral("zavazky"));
     EXPECT_EQ(shown, 1);
+
+    // Outside a field: the whole application.
+    filtered = QStringLiteral("?");
+    form().suiButton3->setFocus();
+    whenModal<HistoryWindow>(look);
+    QTest::keyClick(form().suiButton3, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(filtered, QString());
 }
 
 // A database without the history: no message at the start, today's
