@@ -27,7 +27,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -87,7 +86,7 @@ void addHistory(ZConnection &c) {
         "+ s.seq) minute, elt(1 + s.seq % 4, 'jana', 'petr', 'eva', 'karel'), 'pc-kancelar', "
         "'ulozeni', elt(1 + s.seq % 5, 'zadost', 'zavazky', 'prodej01', 'prodejce', "
         "'pozn_duvod'), s.seq * 100, s.seq * 100 + 50, s.seq % 2 from zadost_kredit z join "
-        "seq_1_to_17 s order by z.id, s.seq"));
+        "seq_1_to_17 s"));
     c.run(QStringLiteral("analyze table zadost_kredit_historie"));
 }
 
@@ -223,7 +222,7 @@ void BM_HistoryWindowOpen(benchmark::State &s) {
         HistoryWindow w(c, id, naming);
         w.show();
         QApplication::processEvents();
-        if (w.table()->rowCount() == 0)
+        if (w.rowCount() == 0)
             s.SkipWithError("no entries shown");
         s.PauseTiming();
         w.hide();

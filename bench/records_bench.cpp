@@ -6,6 +6,7 @@
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace varnok;
@@ -24,6 +25,16 @@ struct FullRow {
                 "seq_1_to_1000000"));
         else
             db.exec(QStringLiteral("drop table zadost_kredit_historie"));
+        // The server writes the million new rows out for a while: the saves
+        // are timed once it has, not against that writing.
+        for (int i = 0; history && i < 60; ++i) {
+            const QString dirty = db.scalar(
+                QStringLiteral("select variable_value from information_schema.global_status where "
+                               "variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'"));
+            if (dirty.toInt() < 100)
+                break;
+            QThread::msleep(500);
+        }
         QStringList cols{QStringLiteral("ico"), QStringLiteral("rok")},
             vals{QStringLiteral("'1'"), QStringLiteral("2017")};
         for (int r = 1; r <= 16; ++r) {

@@ -5,8 +5,6 @@
 #include "records/connection.h"
 #include "records/history.h"
 
-#include <QDateTime>
-
 #include <QHash>
 
 namespace varnok::chooser {
@@ -27,8 +25,19 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     const ResultSet companies =
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
+    // With a change history, each application's newest entry comes with its
+    // year: one look into the history's index per application, formatted by
+    // the server (60 000 dates converted here would cost more than the rest
+    // of the list). Rows come in the index order of (ico, rok), without a
+    // temporary table or a sort; a year entered twice is taken once.
+    const bool history = history::kept(connection);
     const ResultSet years = connection.run(
-        QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
+        history ? QStringLiteral(
+                      "select z.ico, z.rok, h.id, concat(date_format(h.kdy, '%e.%c.%Y %k:%i'), "
+                      "' ', h.ucet) from zadost_kredit z left join zadost_kredit_historie h on "
+                      "h.id = (select p.id from zadost_kredit_historie p where p.zadost_id = z.id "
+                      "order by p.id desc limit 1) order by z.ico, z.rok")
+                : QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
 
     std::vector<Company> list;
     list.reserve(companies.rows.size());
@@ -43,36 +52,25 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         byIco.insert(c.ico, list.size());
         list.push_back(std::move(c));
     }
-    // The newest entry of each application: one look into the history's
-    // index per application.
-    QHash<QString, std::pair<double, QString>> changed; // "ico/rok"
-    if (history::kept(connection)) {
-        const ResultSet last = connection.run(QStringLiteral(
-            "select z.ico, z.rok, unix_timestamp(h.kdy), h.ucet from (select zadost_id, "
-            "max(id) as posledni from zadost_kredit_historie group by zadost_id) p join "
-            "zadost_kredit_historie h on h.id = p.posledni join zadost_kredit z on z.id = "
-            "p.zadost_id"));
-        for (const auto &row : last.rows) {
-            const double when = row.at(2).toDouble();
-            const QString shown = QDateTime::fromMSecsSinceEpoch(qint64(when * 1000.0))
-                                      .toString(QStringLiteral("d.M.yyyy H:mm")) +
-                                  u' ' + text(row.at(3));
-            changed.insert(text(row.at(0)) + u'/' + text(row.at(1)), {when, shown});
-        }
-    }
-    QHash<QString, double> newest;
+    QHash<QString, qulonglong> newest; // the company's newest entry
     for (const auto &row : years.rows) {
         const auto it = byIco.constFind(text(row.at(0)));
         if (it == byIco.constEnd() || row.at(1).isNull())
             continue;
         Company &c = list[*it];
         const QString year = text(row.at(1));
-        const auto change = changed.constFind(c.ico + u'/' + year);
-        c.years.prepend(year); // newest first
-        c.changes.prepend(change == changed.constEnd() ? QString() : change->second);
-        if (change != changed.constEnd() && change->first > newest.value(c.ico, -1)) {
-            newest.insert(c.ico, change->first);
-            c.lastChange = change->second;
+        const bool again = !c.years.isEmpty() && c.years.front() == year;
+        if (!again) {
+            c.years.prepend(year); // newest first
+            c.changes.prepend(QString());
+        }
+        if (!history || row.at(2).isNull())
+            continue;
+        c.changes.front() = cp1250::decode(row.at(3));
+        const qulonglong id = row.at(2).toULongLong();
+        if (id > newest.value(c.ico, 0)) {
+            newest.insert(c.ico, id);
+            c.lastChange = c.changes.front();
         }
     }
     return list;

@@ -16,6 +16,8 @@ HistoryAccess::HistoryAccess(QWidget *window, std::function<void(const QString &
     for (QWidget *w : window->findChildren<QWidget *>())
         if (!columnOf(w).isEmpty())
             w->installEventFilter(this);
+    // A key no widget took on its way up reaches the window.
+    window->installEventFilter(this);
     auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), window);
     key->setContext(Qt::WindowShortcut);
     connect(key, &QShortcut::activated, this,
@@ -38,7 +40,7 @@ bool HistoryAccess::eventFilter(QObject *watched, QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
             return false;
-        m_show(columnOf(widget));
+        m_show(columnOf(watched == parent() ? QApplication::focusWidget() : widget));
         return true;
     }
     if (event->type() != QEvent::ContextMenu)

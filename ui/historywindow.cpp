@@ -5,9 +5,11 @@
 #include "records/connection.h"
 #include "ui/sheetexport.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -15,7 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <set>
 
@@ -50,9 +52,56 @@ QString kindText(const QString &kind) {
 // Unfilled stays apart from an empty text.
 const QString kUnfilled = QStringLiteral("(nevyplněno)");
 
-constexpr int kEntryRole = Qt::UserRole + 1;
-
 } // namespace
+
+// The entries shown, their texts made only for the rows on screen: ten
+// thousand entries open at once.
+class HistoryWindow::Model : public QAbstractTableModel {
+public:
+    explicit Model(const HistoryWindow *window) : QAbstractTableModel(nullptr), m_window(window) {}
+    std::vector<const history::Entry *> rows;
+
+    void setRows(std::vector<const history::Entry *> shown) {
+        beginResetModel();
+        rows = std::move(shown);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : kColumns;
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || size_t(index.row()) >= rows.size())
+            return QVariant();
+        const history::Entry &e = *rows[size_t(index.row())];
+        const int c = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            return m_window->cellText(e, c);
+        case Qt::ForegroundRole:
+            if ((c == kBefore && e.beforeNull) || (c == kAfter && e.afterNull))
+                return QColor(Qt::gray);
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            if (c == kBefore || c == kAfter)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant();
+        default:
+            return QVariant();
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < kColumns)
+            return QString::fromUtf8(kHeaders[section]);
+        return QVariant();
+    }
+
+private:
+    const HistoryWindow *m_window;
+};
 
 QString HistoryWindow::noHistoryText() {
     return msg::format(msg::Id::NoHistory, {history::noHistoryAdvice()});
@@ -92,17 +141,19 @@ HistoryWindow::HistoryWindow(ZConnection &c, qlonglong applicationId, Naming nam
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_notice);
 
-    m_table = new QTableWidget(0, kColumns, this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("zmeny"));
-    QStringList headers;
-    for (const char *h : kHeaders)
-        headers << QString::fromUtf8(h);
-    m_table->setHorizontalHeaderLabels(headers);
+    m_model = new Model(this);
+    m_model->setParent(this);
+    m_table->setModel(m_model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Column widths from the first rows: measuring ten thousand would cost
+    // more than filling them.
+    m_table->horizontalHeader()->setResizeContentsPrecision(200);
     m_table->setWordWrap(false);
     layout->addWidget(m_table, 1);
 
@@ -154,7 +205,7 @@ HistoryWindow::HistoryWindow(ZConnection &c, qlonglong applicationId, Naming nam
     std::set<QString> seenFields, people;
     for (const history::Entry &e : m_entries) {
         if (seenFields.insert(e.column).second)
-            fields.emplace_back(m_naming.title(e.column), e.column);
+            fields.emplace_back(cellText(e, kField), e.column);
         people.insert(person(e));
     }
     std::sort(fields.begin(), fields.end());
@@ -200,7 +251,6 @@ void HistoryWindow::fill() {
     const QString who = m_person->currentData().toString();
     // A field asked for by name shows its computed changes too.
     const bool computed = m_computed->isChecked() || !field.isEmpty();
-    m_table->setRowCount(0);
     int hidden = 0;
     std::vector<const history::Entry *> shown;
     for (const history::Entry &e : m_entries) {
@@ -212,31 +262,7 @@ void HistoryWindow::fill() {
         }
         shown.push_back(&e);
     }
-    m_table->setRowCount(int(shown.size()));
-    for (int r = 0; r < int(shown.size()); ++r) {
-        const history::Entry &e = *shown[size_t(r)];
-        auto value = [&](bool isNull, const QString &stored) {
-            return isNull ? kUnfilled : m_naming.value(e.column, stored);
-        };
-        const QString texts[kColumns] = {
-            e.when.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss")),
-            person(e),
-            m_naming.title(e.column),
-            value(e.beforeNull, e.before),
-            value(e.afterNull, e.after),
-            kindText(e.kind) + (e.computed ? QStringLiteral(", vypočteno") : QString()),
-        };
-        for (int c = 0; c < kColumns; ++c) {
-            auto *item = new QTableWidgetItem(texts[c]);
-            if ((c == kBefore && e.beforeNull) || (c == kAfter && e.afterNull))
-                item->setForeground(Qt::gray);
-            if (c == kBefore || c == kAfter)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 0)
-                item->setData(kEntryRole, qulonglong(e.id));
-            m_table->setItem(r, c, item);
-        }
-    }
+    m_model->setRows(std::move(shown));
     m_table->resizeColumnsToContents();
     if (m_entries.empty())
         m_notice->setText(QStringLiteral("Žádost zatím nemá žádnou zaznamenanou změnu."));
@@ -249,16 +275,47 @@ void HistoryWindow::fill() {
     m_notice->setVisible(!m_notice->text().isEmpty());
 }
 
+QString HistoryWindow::cellText(const history::Entry &e, int column) const {
+    switch (column) {
+    case kWhen:
+        return e.when.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    case kWho:
+        return person(e);
+    case kField: {
+        auto it = m_titles.constFind(e.column);
+        if (it == m_titles.constEnd())
+            it = m_titles.insert(e.column, m_naming.title(e.column));
+        return *it;
+    }
+    case kBefore:
+        return e.beforeNull ? kUnfilled : m_naming.value(e.column, e.before);
+    case kAfter:
+        return e.afterNull ? kUnfilled : m_naming.value(e.column, e.after);
+    case kKind:
+        return kindText(e.kind) + (e.computed ? QStringLiteral(", vypočteno") : QString());
+    default:
+        return QString();
+    }
+}
+
+int HistoryWindow::rowCount() const {
+    return m_model->rowCount();
+}
+
+QString HistoryWindow::text(int row, int column) const {
+    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+}
+
 SheetTable HistoryWindow::shownRows(bool selectedOnly) const {
     SheetTable t;
     for (int c = 0; c < kColumns; ++c)
-        t.header << m_table->horizontalHeaderItem(c)->text();
-    for (int r = 0; r < m_table->rowCount(); ++r) {
+        t.header << QString::fromUtf8(kHeaders[c]);
+    for (int r = 0; r < rowCount(); ++r) {
         if (selectedOnly && !m_table->selectionModel()->isRowSelected(r, QModelIndex()))
             continue;
         QStringList row;
         for (int c = 0; c < kColumns; ++c)
-            row << m_table->item(r, c)->text();
+            row << text(r, c);
         t.rows.push_back(row);
     }
     return t;

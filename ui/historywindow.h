@@ -3,6 +3,7 @@
 #include "records/history.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -10,7 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 namespace varnok {
 
@@ -43,7 +44,10 @@ public:
     // export. Throws Error.
     void exportTo(const QString &path) const;
 
-    QTableWidget *table() const { return m_table; }
+    QTableView *table() const { return m_table; }
+    // The rows shown and their cells' texts.
+    int rowCount() const;
+    QString text(int row, int column) const;
     QComboBox *fieldFilter() const { return m_field; }
     QComboBox *personFilter() const { return m_person; }
     QCheckBox *computedShown() const { return m_computed; }
@@ -58,11 +62,15 @@ protected:
 private:
     void fill();
     QString person(const history::Entry &e) const;
+    QString cellText(const history::Entry &e, int column) const;
 
     Naming m_naming;
     std::vector<history::Entry> m_entries;
     bool m_kept = false;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    class Model;
+    Model *m_model = nullptr;
+    mutable QHash<QString, QString> m_titles; // by column
     QComboBox *m_field = nullptr;
     QComboBox *m_person = nullptr;
     QCheckBox *m_computed = nullptr;

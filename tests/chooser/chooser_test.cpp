@@ -382,3 +382,36 @@ TEST_F(ChooserTest, TheUnfoldedCurrentCompanyStaysWhileTypingNarrowsTheList) {
     EXPECT_EQ(w->selectedYear(), QStringLiteral("2018"));
     EXPECT_TRUE(w->list()->topLevelItem(0)->isExpanded());
 }
+
+// Each application shows its last change from the history, the company
+// its newest; without the history the column stays empty.
+TEST_F(ChooserTest, EachApplicationShowsItsLastChangeAndWho) {
+    connection->run(QStringLiteral(
+        "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
+        "sloupec, stara, nova) select id, ico, rok, '2026-03-04 09:05:00', 'jana', 'pc1', "
+        "'ulozeni', 'zadost', '1', '2' from zadost_kredit where ico = '46345701' and rok in "
+        "(2016, 2017)"));
+    connection->run(QStringLiteral(
+        "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
+        "sloupec, stara, nova) select id, ico, rok, '2026-05-06 10:07:00', 'petr', 'pc2', "
+        "'ulozeni', 'zadost', '2', '3' from zadost_kredit where ico = '46345701' and rok = 2016"));
+    auto w = window();
+    QTreeWidgetItem *zd = w->list()->topLevelItem(2);
+    EXPECT_EQ(w->list()->headerItem()->text(4), QStringLiteral("Poslední změna"));
+    EXPECT_EQ(zd->text(4), QStringLiteral("6.5.2026 10:07 petr"));
+    zd->setExpanded(true);
+    ASSERT_EQ(zd->childCount(), 3);
+    EXPECT_EQ(zd->child(0)->text(4), QString()); // 2018: nothing recorded
+    EXPECT_EQ(zd->child(1)->text(4), QStringLiteral("4.3.2026 9:05 jana"));
+    EXPECT_EQ(zd->child(2)->text(4), QStringLiteral("6.5.2026 10:07 petr"));
+    EXPECT_EQ(w->list()->topLevelItem(0)->text(4), QString());
+
+    db->exec(QStringLiteral("drop table zadost_kredit_historie"));
+    auto legacy = db->connect();
+    openSession(*legacy);
+    const std::vector<Company> companies = loadCompanies(*legacy);
+    for (const Company &c : companies) {
+        EXPECT_TRUE(c.lastChange.isEmpty());
+        EXPECT_EQ(c.changes.size(), c.years.size());
+    }
+}

@@ -397,11 +397,14 @@ TEST_F(ClerksTest, AKilledConnectionIsRestoredAndTheNextSaveWritesTheEdits) {
     save();
     EXPECT_EQ(again.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
     // The transaction went with the connection: the row lock needs a new one.
-    ASSERT_EQ(fx->statements.size(), 6) << fx->statements.join(u'\n').toStdString();
+    // The history's entry goes in before the commit.
+    ASSERT_EQ(fx->statements.size(), 7) << fx->statements.join(u'\n').toStdString();
     EXPECT_EQ(fx->statements.at(0), QStringLiteral("start transaction"));
     EXPECT_TRUE(fx->statements.at(1).endsWith(QStringLiteral(" for update")));
     EXPECT_TRUE(fx->statements.at(2).startsWith(QStringLiteral("update `zadost_kredit` set")));
-    EXPECT_EQ(fx->statements.mid(3, 2),
+    EXPECT_TRUE(
+        fx->statements.at(3).startsWith(QStringLiteral("insert into zadost_kredit_historie ")));
+    EXPECT_EQ(fx->statements.mid(4, 2),
               (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction")}));
     EXPECT_EQ(column("zavazky"), QStringLiteral("42"));
     EXPECT_FALSE(q().modified());
@@ -746,11 +749,14 @@ TEST_F(ClerksTest, TheOrderDataGetsTheAmountSavedLastEvenDuringTheQuestion) {
         << "never older than the saved application";
     const qsizetype update = fx->statements.indexOf(
         QStringLiteral("update adresarbor set kreditnavi = 300 where ico = \"123\""));
-    ASSERT_GT(update, 0) << fx->statements.join(u'\n').toStdString();
+    ASSERT_GT(update, 1) << fx->statements.join(u'\n').toStdString();
+    // The amount read under a lock, the history's entry, the update.
     EXPECT_TRUE(
-        fx->statements.at(update - 1)
+        fx->statements.at(update - 2)
             .startsWith(QStringLiteral("select `zadost` from `zadost_kredit` where `id` = ")));
-    EXPECT_TRUE(fx->statements.at(update - 1).endsWith(QStringLiteral(" for update")));
+    EXPECT_TRUE(fx->statements.at(update - 2).endsWith(QStringLiteral(" for update")));
+    EXPECT_TRUE(fx->statements.at(update - 1)
+                    .startsWith(QStringLiteral("insert into zadost_kredit_historie ")));
     EXPECT_EQ(fx->statements.at(update + 1), QStringLiteral("commit"));
 }
 

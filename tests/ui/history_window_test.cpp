@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,10 +61,10 @@ protected:
     // The texts of the table's rows, cells joined by '|'.
     static QStringList rows(const HistoryWindow &w) {
         QStringList list;
-        for (int r = 0; r < w.table()->rowCount(); ++r) {
+        for (int r = 0; r < w.rowCount(); ++r) {
             QStringList cells;
-            for (int c = 1; c < w.table()->columnCount(); ++c)
-                cells << w.table()->item(r, c)->text();
+            for (int c = 1; c < 6; ++c)
+                cells << w.text(r, c);
             list << cells.join(u'|');
         }
         return list;
@@ -183,7 +183,7 @@ TEST_F(HistoryWindowTest, CtrlHAndTheContextMenuShowTheField) {
     int shown = -1;
     auto look = [&](HistoryWindow &w) {
         filtered = w.fieldFilter()->currentData().toString();
-        shown = w.table()->rowCount();
+        shown = w.rowCount();
         w.reject();
     };
     whenModal<HistoryWindow>(look);
@@ -205,6 +205,13 @@ TEST_F(HistoryWindowTest, CtrlHAndTheContextMenuShowTheField) {
     item->trigger();
     EXPECT_EQ(filtered, QStringLiteral("zavazky"));
     EXPECT_EQ(shown, 1);
+
+    // Outside a field: the whole application.
+    filtered = QStringLiteral("?");
+    form().suiButton3->setFocus();
+    whenModal<HistoryWindow>(look);
+    QTest::keyClick(form().suiButton3, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(filtered, QString());
 }
 
 // A database without the history: no message at the start, today's
