@@ -664,11 +664,10 @@ void Simulator::save(Clerk &c, int depth) {
     // window: the save must store it computed from the saved amount.
     const ZField *zadost = q.findField(QStringLiteral("zadost"));
     const ZField *kredit = q.findField(QStringLiteral("kredit"));
-    // Also a double-click that left the credit as it was: when another
-    // clerk saved another amount meanwhile, the merge computes the credit
-    // anew from the merged amount, and the save stores that.
-    const bool creditWritten = zadost && kredit && !before.typed[size_t(kredit->index())] &&
-                               before.written[size_t(kredit->index())];
+    const bool creditWritten =
+        zadost && kredit && !before.typed[size_t(kredit->index())] &&
+        before.written[size_t(kredit->index())] &&
+        before.values[size_t(kredit->index())] != before.original[size_t(kredit->index())];
     const bool creditComputed = creditWritten && c.creditFrom.isValid() &&
                                 before.values[size_t(zadost->index())] == c.creditFrom;
 
