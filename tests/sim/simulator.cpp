@@ -745,12 +745,15 @@ void Simulator::save(Clerk &c, int depth) {
         }
     }
 
-    // Committed for certain when the save went on after its "commit"; in
-    // doubt when the "commit" got no answer.
+    // Committed for certain when the save went on after its "commit" to
+    // read the row back; in doubt when the "commit" got no answer. A
+    // "commit" refused by a cluster's certification is followed by the
+    // repeated save's new transaction and read under lock instead.
     const qsizetype commit = sent.lastIndexOf(QStringLiteral("commit"));
-    const bool committed =
-        error.isEmpty() ||
-        (commit >= 0 && sent.indexOf(QStringLiteral("start transaction"), commit) > commit);
+    const bool readBack = commit >= 0 && commit + 2 < sent.size() &&
+                          sent.at(commit + 1) == QLatin1String("start transaction") &&
+                          !sent.at(commit + 2).endsWith(QLatin1String(" for update"));
+    const bool committed = error.isEmpty() || readBack;
     const bool inDoubt = !committed && commit >= 0;
     // An input another clerk saved since this one read the row is
     // replaced only by a "přepsat": unasked, this save must not write it.
