@@ -670,6 +670,11 @@ void Simulator::save(Clerk &c, int depth) {
         before.values[size_t(kredit->index())] != before.original[size_t(kredit->index())];
     const bool creditComputed = creditWritten && c.creditFrom.isValid() &&
                                 before.values[size_t(zadost->index())] == c.creditFrom;
+    // A double-click that left the credit as it was still makes a merge
+    // compute it anew from the merged amount (another clerk saved another
+    // one meanwhile): what the save then stores is this clerk's credit.
+    const bool creditTouched = zadost && kredit && !before.typed[size_t(kredit->index())] &&
+                               before.written[size_t(kredit->index())];
 
     // On a cluster another clerk on another node sometimes saves the same
     // row just before this save writes it: a certification conflict.
@@ -771,7 +776,7 @@ void Simulator::save(Clerk &c, int depth) {
                                             "question")
                                  .arg(c.row.text() + u' ' + field, Ledger::show(now.front()))));
         }
-    if (inDoubt && creditWritten)
+    if (inDoubt && creditTouched)
         m_ledger.wrote(c.row, QStringLiteral("kredit"), before.values[size_t(kredit->index())],
                        false, event(c, QStringLiteral("computed credit in doubt")));
     if (committed || inDoubt) {
@@ -790,7 +795,7 @@ void Simulator::save(Clerk &c, int depth) {
         return;
     }
     ++m_stats.saves;
-    if (creditWritten && !q.isEmpty()) {
+    if (creditTouched && !q.isEmpty()) {
         const double amount = q.fieldByName(QStringLiteral("zadost")).asFloat();
         const double credit = q.fieldByName(QStringLiteral("kredit")).asFloat();
         if (creditComputed && std::fabs(credit - amount * 1.21) > 0.006)
