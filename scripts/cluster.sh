@@ -81,7 +81,22 @@ provider() {
   die "libgalera_smm.so not found (install galera-4)"
 }
 
-node_dir() { echo "$DIR/node$1"; }
+# The nodes' directories: in <dir>, unless the user the nodes run as cannot
+# reach it (a checkout under root's home); then in a directory of their own
+# under /tmp, named in <dir>/nodes-root.
+nodes_root() {
+  if [ ! -f "$DIR/nodes-root" ]; then
+    local r=$DIR
+    if [ "$RUN_AS" != "$OS_USER" ] && ! runuser -u "$RUN_AS" -- test -x "$DIR"; then
+      r=$(mktemp -d "${TMPDIR:-/tmp}/varnok05-cluster.XXXXXX")
+      chmod 755 "$r"
+      chown "$RUN_AS" "$r"
+    fi
+    echo "$r" >"$DIR/nodes-root"
+  fi
+  cat "$DIR/nodes-root"
+}
+node_dir() { echo "$(nodes_root)/node$1"; }
 # Short socket paths: the limit of a Unix socket address is about 100 bytes.
 socket_of() {
   local n=$1 f
@@ -298,9 +313,13 @@ stop_node() {
 
 start() {
   local started=$SECONDS fresh=0
-  [ -f "$DIR/.varnok05-ready" ] || { rm -rf "$DIR"/node* "$DIR/ports"; fresh=1; }
+  if [ ! -f "$DIR/.varnok05-ready" ]; then
+    for n in "${NODES[@]}"; do rm -rf "$(node_dir "$n")"; done
+    rm -f "$DIR/ports"
+    fresh=1
+  fi
   for n in "${NODES[@]}"; do mkdir -p "$(node_dir "$n")"; done
-  [ "$RUN_AS" = "$OS_USER" ] || chown "$RUN_AS" "$DIR" "$DIR"/node*
+  [ "$RUN_AS" = "$OS_USER" ] || chown "$RUN_AS" "$DIR" "$(nodes_root)" "$(nodes_root)"/node*
   ports >/dev/null
   start_node 1
   if [ "$fresh" -eq 1 ]; then
@@ -340,6 +359,8 @@ case $CMD in
       s=$(cat "$(node_dir "$n")/socket-path")
       case $s in "$DIR"/*) ;; *) rm -rf "$(dirname "$s")" ;; esac
     done
+    root=$(nodes_root)
+    [ "$root" = "$DIR" ] || rm -rf "$root"
     rm -rf "$DIR"
     ;;
   *) usage ;;

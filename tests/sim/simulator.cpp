@@ -665,13 +665,17 @@ void Simulator::save(Clerk &c, int depth) {
     // window: the save must store it computed from the saved amount.
     const ZField *zadost = q.findField(QStringLiteral("zadost"));
     const ZField *kredit = q.findField(QStringLiteral("kredit"));
-    // Also a double-click that left the credit as it was: when another
-    // clerk saved another amount meanwhile, the merge computes the credit
-    // anew from the merged amount, and the save stores that.
-    const bool creditWritten = zadost && kredit && !before.typed[size_t(kredit->index())] &&
-                               before.written[size_t(kredit->index())];
+    const bool creditWritten =
+        zadost && kredit && !before.typed[size_t(kredit->index())] &&
+        before.written[size_t(kredit->index())] &&
+        before.values[size_t(kredit->index())] != before.original[size_t(kredit->index())];
     const bool creditComputed = creditWritten && c.creditFrom.isValid() &&
                                 before.values[size_t(zadost->index())] == c.creditFrom;
+    // A double-click that left the credit as it was still makes a merge
+    // compute it anew from the merged amount (another clerk saved another
+    // one meanwhile): what the save then stores is this clerk's credit.
+    const bool creditTouched = zadost && kredit && !before.typed[size_t(kredit->index())] &&
+                               before.written[size_t(kredit->index())];
 
     // On a cluster another clerk on another node sometimes saves the same
     // row just before this save writes it: a certification conflict.
@@ -747,12 +751,15 @@ void Simulator::save(Clerk &c, int depth) {
         }
     }
 
-    // Committed for certain when the save went on after its "commit"; in
-    // doubt when the "commit" got no answer.
+    // Committed for certain when the save went on after its "commit" to
+    // read the row back; in doubt when the "commit" got no answer. A
+    // "commit" refused by a cluster's certification is followed by the
+    // repeated save's new transaction and read under lock instead.
     const qsizetype commit = sent.lastIndexOf(QStringLiteral("commit"));
-    const bool committed =
-        error.isEmpty() ||
-        (commit >= 0 && sent.indexOf(QStringLiteral("start transaction"), commit) > commit);
+    const bool readBack = commit >= 0 && commit + 2 < sent.size() &&
+                          sent.at(commit + 1) == QLatin1String("start transaction") &&
+                          !sent.at(commit + 2).endsWith(QLatin1String(" for update"));
+    const bool committed = error.isEmpty() || readBack;
     const bool inDoubt = !committed && commit >= 0;
     // An input another clerk saved since this one read the row is
     // replaced only by a "přepsat": unasked, this save must not write it.
@@ -770,7 +777,7 @@ void Simulator::save(Clerk &c, int depth) {
                                             "question")
                                  .arg(c.row.text() + u' ' + field, Ledger::show(now.front()))));
         }
-    if (inDoubt && creditWritten)
+    if (inDoubt && creditTouched)
         m_ledger.wrote(c.row, QStringLiteral("kredit"), before.values[size_t(kredit->index())],
                        false, event(c, QStringLiteral("computed credit in doubt")));
     if (committed || inDoubt) {
@@ -789,7 +796,7 @@ void Simulator::save(Clerk &c, int depth) {
         return;
     }
     ++m_stats.saves;
-    if (creditWritten && !q.isEmpty()) {
+    if (creditTouched && !q.isEmpty()) {
         const double amount = q.fieldByName(QStringLiteral("zadost")).asFloat();
         const double credit = q.fieldByName(QStringLiteral("kredit")).asFloat();
         if (creditComputed && std::fabs(credit - amount * 1.21) > 0.006)

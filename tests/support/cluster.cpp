@@ -11,7 +11,7 @@ namespace varnok::test {
 namespace {
 
 QString envPath() {
-    return qEnvironmentVariable("VARNOK05_CLUSTER_ENV");
+    return qEnvironmentVariable("VARNOK05_CLUSTER_ENV", QStringLiteral(VARNOK_CLUSTER_ENV));
 }
 
 QString clusterDir() {

@@ -8,7 +8,7 @@ namespace varnok::test {
 
 // The three-node Galera cluster that scripts/cluster.sh runs on loopback
 // for the cluster tests (ctest starts it first and stops it last; its
-// settings file is named by VARNOK05_CLUSTER_ENV).
+// settings file is build/cluster/env, or the one VARNOK05_CLUSTER_ENV names).
 class Cluster {
 public:
     static bool available();
