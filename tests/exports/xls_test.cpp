@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -271,7 +273,11 @@ TEST_F(XlsExportTest, DialogStartsInTheDocumentsFolderAndAsksBeforeReplacing) {
                     if (box.buttonRole(b) == (replace ? QMessageBox::YesRole : QMessageBox::NoRole))
                         b->click();
             });
-            d.selectFile(path);
+            // As the clerk types it: the name into the dialog's name field
+            // (selectFile() picks a listed file only once the list is read).
+            auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFileInfo(path).fileName());
             static_cast<QDialog &>(d).accept();
             if (d.isVisible())
                 d.reject(); // "No": the clerk gives up

@@ -189,8 +189,8 @@ TEST(ServerSettings, AServerRestartedUnderUnsavedEditsTakesThemAtTheNextSave) {
         DialogAnswerer answers({});
         save(form);
         ASSERT_EQ(answers.texts.size(), 1);
-        EXPECT_TRUE(answers.texts.at(0).contains(
-            QStringLiteral("Spojení se serverem se nepodařilo obnovit")))
+        EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral(
+            "Spojení s databázovým serverem se přerušilo a nepodařilo se je obnovit")))
             << answers.texts.at(0).toStdString();
     }
     EXPECT_TRUE(form.ZQuery1->modified());

@@ -1,6 +1,7 @@
 // Message boxes on a small screen: a long text, with or without spaces,
 // wraps, and the box with its buttons stays within the screen. The
 // offscreen platform is given a 1024 x 768 screen by its own main.
+#include "common/messages.h"
 #include "printing/engineerror.h"
 #include "printing/errorbox.h"
 #include "tests/ui/window_fixture.h"
@@ -134,7 +135,10 @@ TEST_F(LongNumberTest, ErrorBoxOfA700CharacterNumberFits) {
         DialogAnswerer answer({1});
         answer.onShown = [&](const QString &shown) {
             seen = true;
-            EXPECT_TRUE(shown.contains(c.text)) << c.field.toStdString();
+            // The value is quoted shortened, so that the field and the
+            // reason stay in sight.
+            EXPECT_TRUE(shown.contains(msg::shortened(c.text))) << c.field.toStdString();
+            EXPECT_FALSE(shown.contains(c.text)) << c.field.toStdString();
             expectFits(TMessageDialog::active(), qPrintable(c.field));
         };
         QTest::keyClick(field, Qt::Key_Tab);

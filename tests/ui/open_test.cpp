@@ -106,8 +106,7 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     // Under the generation's lock the row is looked for once more, and the
     // twelve statements run in one transaction.
     const QString lock = QStringLiteral(
-        "left(concat(\"varnok05/\", database(), \"/\", upper(rtrim(\"123\")), \"/\", "
-        "\"2015\"), 64)");
+        "left(concat(\"varnok05/\", database(), \"/\", \"123\", \"/\", \"2015\"), 64)");
     ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 1 + 2 + 2);
     EXPECT_EQ(fx->statements.mid(4, 3),
               (QStringList{QStringLiteral("select get_lock(%1, 30)").arg(lock),
