@@ -94,7 +94,9 @@ sanitizer_tests() {
       return 1
   fi
   # The whole suite, window suites included, runs in the sanitized tree as
-  # in the normal one (a few minutes on two cores).
+  # in the normal one (a few minutes on two cores); the cluster tests only
+  # in the normal tree, as their three nodes' start and stops would double
+  # their share of the run.
   nice cmake --build "$tree" -j2 || return 1
   log "sanitizer build: $((SECONDS - started)) s"
   # Qt keeps memory to the end of the process (plugins, caches, the font
@@ -102,7 +104,7 @@ sanitizer_tests() {
   # checked. Any other ASan or UBSan report fails its test.
   ASAN_OPTIONS=detect_leaks=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$tree" --output-on-failure -j2 --timeout 300 </dev/null || status=$?
+    ctest --test-dir "$tree" --output-on-failure -j2 --timeout 300 -LE cluster </dev/null || status=$?
   log "sanitizer run: $((SECONDS - started)) s, status $status"
   return "$status"
 }

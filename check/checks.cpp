@@ -308,9 +308,9 @@ private:
             m_report.fail(QStringLiteral("Spojení se serverem %1 (databáze %2, uživatel %3): %4 "
                                          "Co dělat: %5")
                               .arg(server(), m_connection.Database, m_connection.User,
-                                   // one line per requirement
-                                   QString(e.message()).replace(u'\n', u' '),
-                                   connectAdvice(e.code())));
+                                   // The server's own text, on the message's last line: the
+                                   // clerk's sentence before it would repeat the advice.
+                                   e.message().section(u'\n', -1), connectAdvice(e.code())));
             return false;
         } catch (const Error &e) {
             m_report.fail(QStringLiteral("Spojení se serverem %1: %2").arg(server(), e.message()));
