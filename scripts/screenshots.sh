@@ -124,7 +124,11 @@ rm "$WORK/bin/texty.txt"
 echo "screenshots.sh: pictures in $OUT" >&2
 if [ "$DOCS" -eq 1 ]; then
   mkdir -p "$ROOT/docs/obrazky"
-  for f in page1 page2 page3 page4 pozor preview chooser-filter conflict historie wait kontrola; do
+  # The guide's picture of the check (kontrola.png) shows the installed
+  # package run as a clerk (runuser -u jana -- /opt/varnok05/bin/varnok05-kontrola
+  # in an xterm of the same font), not this build tree: it is taken by hand
+  # after "apt install ./varnok05_*.deb"; captions-kontrola.png stays here.
+  for f in page1 page2 page3 page4 pozor preview chooser-filter conflict historie wait; do
     cp "$OUT/captions-$f.png" "$ROOT/docs/obrazky/$f.png"
   done
   echo "screenshots.sh: guide pictures in $ROOT/docs/obrazky" >&2
