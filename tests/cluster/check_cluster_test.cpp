@@ -20,8 +20,13 @@ protected:
     void SetUp() override {
         VARNOK_REQUIRE_CLUSTER();
         Cluster::ensureAllRunning();
-        m_db = std::make_unique<TestDatabase>(Cluster::settings(), false);
+        // The demo rows: the check wants companies in the register.
+        m_db = std::make_unique<TestDatabase>(Cluster::settings(), true);
         QDir().mkpath(m_dir.path() + QStringLiteral("/bin"));
+        // The files the program reads beside itself, as installed.
+        for (const char *name : {"texty.txt", "zadost.fr3"})
+            QFile::copy(QStringLiteral(VARNOK_SOURCE_DIR "/resources/") + QLatin1String(name),
+                        m_dir.path() + QStringLiteral("/bin/") + QLatin1String(name));
         QFile f(m_dir.path() + QStringLiteral("/varnok05.ini"));
         f.open(QIODevice::WriteOnly);
         const ServerSettings s = Cluster::settings();
