@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 
 namespace varnok {
 
@@ -33,6 +34,14 @@ int &useCzechLocale(int &argc) {
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(useCzechLocale(argc), argv) {
+    // The C library takes the environment's locale whole or not at all: on
+    // a system without the Czech locale installed, the Czech categories
+    // above left every category at "C", and X11 then got window titles in
+    // the wrong encoding. Each category is taken by itself instead; numbers
+    // stay as Qt set them.
+    for (int category :
+         {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME, LC_MESSAGES, LC_PAPER, LC_MEASUREMENT})
+        std::setlocale(category, "");
     setApplicationName(QStringLiteral("Varnok05"));
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_cs"),
