@@ -381,9 +381,15 @@ clerk_day() {
   xdotool key Escape
   wait_gone '^Návrhář sestavy' || fail "$u: the designer stays open"
 
-  # The print: zadost.pdf, then the preview.
+  # The print: zadost.pdf, then the preview. A click that reaches the
+  # window while it is still getting the focus back from the closed
+  # designer can be lost (seen once in many runs): the clerk clicks again.
   click_button "$main" tisk
   preview=$(wait_for_window 'Náhled tisku') || {
+    import -window root "$WORK/$u-print-first.png" || true
+    click_button "$main" tisk
+    preview=$(wait_for_window 'Náhled tisku')
+  } || {
     import -window root "$WORK/$u-print.png" || true
     fail "$u: no preview (see $WORK/$u-print.png)"
   }
