@@ -161,18 +161,25 @@ server_options() {
 
 initialise() {
   echo "db.sh: initialising $DATA" >&2
-  rm -rf "$DATA"
-  mkdir -p "$DATA"
-  local opts
+  local opts attempt
   mapfile -t opts < <(server_options)
   # The root account and one for the calling OS user authenticate through
   # the socket only; the program and the tests use the varnok account.
-  if ! "$(find_binary mariadb-install-db mysql_install_db)" "${opts[@]}" \
-    --auth-root-authentication-method=socket --auth-root-socket-user="$OS_USER" \
-    --skip-test-db >"$DIR/install.log" 2>&1; then
-    tail -n 30 "$DIR/install.log" >&2
-    die "mariadb-install-db failed (log: $DIR/install.log)"
-  fi
+  # Tried twice: its bootstrap server failed once on a loaded machine
+  # while other servers started beside it; the first log is kept.
+  for attempt in 1 2; do
+    rm -rf "$DATA"
+    mkdir -p "$DATA"
+    if "$(find_binary mariadb-install-db mysql_install_db)" "${opts[@]}" \
+      --auth-root-authentication-method=socket --auth-root-socket-user="$OS_USER" \
+      --skip-test-db >"$DIR/install.log" 2>&1; then
+      return 0
+    fi
+    cp "$DIR/install.log" "$DIR/install.$attempt.log"
+    echo "db.sh: mariadb-install-db failed (attempt $attempt, log: $DIR/install.$attempt.log)" >&2
+  done
+  tail -n 30 "$DIR/install.log" >&2
+  die "mariadb-install-db failed (log: $DIR/install.log)"
 }
 
 launch() {
