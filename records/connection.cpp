@@ -566,9 +566,11 @@ bool ZConnection::runQuietly(const QString &sql, ResultSet *result) {
 void ZConnection::refuseClippedData() {
     if (!m_handle || m_lib->warning_count(mysql(m_handle)) == 0)
         return;
-    ResultSet warnings;
-    if (!runQuietly(QStringLiteral("show warnings"), &warnings))
-        return;
+    // Run as any statement, its failure reported: on a cluster it may be
+    // the one that tells that another node's commit has ended this
+    // transaction, and the statements after a swallowed error would run
+    // outside any transaction, each committed at once.
+    const ResultSet warnings = run(QStringLiteral("show warnings"));
     for (const std::vector<QByteArray> &w : warnings.rows) {
         // A note is the rounding of a number to the column's decimals,
         // which the program's values expect.

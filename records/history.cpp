@@ -104,9 +104,30 @@ QString kindName(Kind kind) {
     return QString();
 }
 
+namespace {
+
+// The server cannot answer the question at all (no information_schema, or
+// no right to read it), as opposed to a failure of the session.
+bool cannotAnswer(const SqlError &e) {
+    switch (e.code()) {
+    case 1044: // ER_DBACCESS_DENIED_ERROR
+    case 1049: // ER_BAD_DB_ERROR
+    case 1142: // ER_TABLEACCESS_DENIED_ERROR
+    case 1146: // ER_NO_SUCH_TABLE
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void probe(ZConnection &c) {
     // A server that cannot answer keeps no history for this connection:
-    // the program works as without the table.
+    // the program works as without the table. Any other failure is the
+    // caller's: the look runs inside a save or a generation, whose
+    // transaction a lost connection or another node's commit may have
+    // ended, and is asked again next time.
     bool found = false;
     try {
         ZQuery q(&c);
@@ -115,7 +136,9 @@ void probe(ZConnection &c) {
                        .arg(kTable);
         q.open();
         found = !q.isEmpty() && q.field(0).asInteger() > 0;
-    } catch (const SqlError &) {
+    } catch (const SqlError &e) {
+        if (!cannotAnswer(e))
+            throw;
     }
     c.setProperty(kKeptProperty, found);
     c.setProperty(kProbedProperty, c.Database);

@@ -207,6 +207,38 @@ TEST_F(ClusterTest, ACertificationConflictOfASaveIsRepeatedOnce) {
     }
 }
 
+// Another node's commit ends this node's transaction between two of the
+// save's statements, and the server tells it on the next statement,
+// whichever it is: here the look at the update's warnings (a price with
+// more decimals than its column: a note). Passed over, the statements
+// after it would run outside any transaction, and the save would be
+// reported as made while its update was undone. It is repeated instead.
+TEST_F(ClusterTest, AConflictToldToTheWarningsLookRepeatsTheSave) {
+    auto c = m_db->connect();
+    ZQuery q(c.get());
+    openAndEdit(*c, q);
+    q.fieldByName(QStringLiteral("prod01_nahe")).setAsFloat(1.125);
+    auto other = onNode(*m_db, 2);
+    auto sameNode = onNode(*m_db, 1);
+    int interfered = 0;
+    c->addListener([&](const QString &sql) {
+        if (sql == QLatin1String("show warnings") && interfered++ == 0) {
+            other->run(QStringLiteral("update zadost_kredit set pozn_duvod = 'kolega'"));
+            // Returns once node 1 has applied it, which ends this
+            // session's transaction (it holds the row's lock).
+            sameNode->run(QStringLiteral("select count(*) from zadost_kredit"));
+        }
+    });
+    saving::commitRow(q);
+    EXPECT_GE(interfered, 1);
+    EXPECT_EQ(c->certificationConflicts(), 1);
+    EXPECT_EQ(storedOn(*m_db, 3,
+                       QStringLiteral("select concat(zavazky, '/', prod01_nahe, '/', "
+                                      "pozn_duvod) from zadost_kredit")),
+              QStringLiteral("9/1.13/kolega"));
+    EXPECT_FALSE(q.modified());
+}
+
 TEST_F(ClusterTest, ACertificationConflictOfTheOrderDataIsRepeatedOnce) {
     auto c = m_db->connect();
     ZQuery q(c.get());
@@ -234,11 +266,17 @@ TEST_F(ClusterTest, ACertificationConflictOfTheOrderDataIsRepeatedOnce) {
 TEST_F(ClusterTest, TheGenerationRaceOnTwoNodesMakesOneRowOrIsRefused) {
     const QString ico = QStringLiteral("2"), year = QStringLiteral("2018");
     const QString count = QStringLiteral("select count(*) from zadost_kredit where ico = '2'");
-    for (const char *step : {"insert", "commit"}) {
+    // The other node's row comes just before this session's insert, its
+    // commit, or its first look for the change history (asked on the
+    // connection's first need, here inside the generation's transaction):
+    // the server tells the conflict on whichever statement comes next.
+    for (const char *step :
+         {"insert", "commit", "select count(*) from information_schema.tables"}) {
         SCOPED_TRACE(step);
         m_db->exec(QStringLiteral("delete from zadost_kredit where ico = '2'"));
         auto a = m_db->connect();
         auto b = onNode(*m_db, 2);
+        auto sameNode = onNode(*m_db, 1);
         ZQuery qa(a.get()), qb(b.get());
         opening::Generation other = opening::Generation::NotInAddressBook;
         bool done = false;
@@ -246,9 +284,11 @@ TEST_F(ClusterTest, TheGenerationRaceOnTwoNodesMakesOneRowOrIsRefused) {
             if (!done && sql.startsWith(QLatin1String(step))) {
                 done = true;
                 other = opening::generate(qb, ico, year);
+                // Node 1 has applied it once this read returns.
+                sameNode->run(QStringLiteral("select count(*) from zadost_kredit"));
             }
         });
-        const opening::Generation mine = opening::generate(qa, ico, year);
+        const opening::Generation mine = opening::generate(qa, ico, year, [](ZQuery &) {});
         EXPECT_EQ(other, opening::Generation::Generated);
         EXPECT_EQ(mine, opening::Generation::Existing);
         EXPECT_EQ(storedOn(*m_db, 3, count), QStringLiteral("1"));

@@ -80,6 +80,7 @@ RivalGeneration::RivalGeneration(const TestDatabase &db, const QString &ico, con
             db.configure(c);
             if (!hosts.isEmpty())
                 c.HostName = hosts;
+            c.addListener([this](const QString &sql) { m_sent << sql; });
             c.run(QStringLiteral("set names cp1250"));
             m_ready.set_value();
             ready = true;

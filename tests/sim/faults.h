@@ -59,6 +59,8 @@ public:
     void go();
     // Waits for its end: the outcome, or the error text when it failed.
     opening::Generation outcome(QString *error);
+    // The statements it sent, in order (after outcome()): for a report.
+    QStringList statements() const { return m_sent; }
 
 private:
     std::promise<void> m_ready, m_go;
@@ -66,6 +68,7 @@ private:
     std::future<std::pair<opening::Generation, QString>> m_doneFuture;
     std::thread m_thread;
     bool m_started = false;
+    QStringList m_sent;
 };
 
 } // namespace varnok::test

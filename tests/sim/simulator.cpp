@@ -185,6 +185,14 @@ QString Simulator::event(const Clerk &c, const QString &what) const {
 void Simulator::violation(const QString &text) {
     m_violations << text;
     std::fprintf(stderr, "VIOLATION at step %d: %s\n", m_stats.steps, qPrintable(text));
+    if (m_verbose && m_acting)
+        showStatements(QStringLiteral("clerk %1").arg(m_acting->index), m_acting->sent);
+}
+
+void Simulator::showStatements(const QString &who, const QStringList &sent) const {
+    std::fprintf(stderr, "  statements of %s:\n", qPrintable(who));
+    for (const QString &sql : sent)
+        std::fprintf(stderr, "    %s\n", qPrintable(sql.left(200).replace(u'\n', u' ')));
 }
 
 void Simulator::failed(Clerk &c, const QString &what, const QString &message) {
@@ -298,6 +306,7 @@ void Simulator::run(double seconds) {
             Cluster::startNode(2);
         }
         ++m_stats.steps;
+        m_acting = nullptr;
         if (chance(0.03)) {
             kill(*m_clerks.at(size_t(pick(int(m_clerks.size())))));
             continue;
@@ -323,6 +332,7 @@ void Simulator::run(double seconds) {
 }
 
 void Simulator::act(Clerk &c, int depth) {
+    m_acting = &c;
     prepare(c);
     ZQuery &q = *c.q;
     try {
@@ -382,11 +392,16 @@ void Simulator::raceGenerations() {
     if (errorA.isEmpty() && errorB.isEmpty() &&
         int(outcomeA == opening::Generation::Generated) +
                 int(outcomeB == opening::Generation::Generated) !=
-            1)
+            1) {
         violation(ico + u'/' + year +
                   QStringLiteral(": two generations at once ended as %1 and %2")
                       .arg(int(outcomeA))
                       .arg(int(outcomeB)));
+        if (m_verbose) {
+            showStatements(QStringLiteral("the first"), a.statements());
+            showStatements(QStringLiteral("the second"), b.statements());
+        }
+    }
 }
 
 void Simulator::open(Clerk &c, const Application &app) {
@@ -453,8 +468,11 @@ bool Simulator::generate(Clerk &c, const Application &app) {
             failed(c, QStringLiteral("rival generation"), rivalError);
         }
     }
-    if (generated > 1)
+    if (generated > 1) {
         violation(app.row.text() + QStringLiteral(": generated twice"));
+        if (m_verbose && rival)
+            showStatements(QStringLiteral("the rival"), rival->statements());
+    }
     if (!error.isEmpty()) {
         failed(c, QStringLiteral("generation"), error);
         return false;

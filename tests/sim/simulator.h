@@ -78,6 +78,7 @@ private:
     QString nextNodeList();
     void failed(Clerk &c, const QString &what, const QString &message);
     void violation(const QString &text);
+    void showStatements(const QString &who, const QStringList &sent) const;
     QString event(const Clerk &c, const QString &what) const;
     const Application &pickApplication();
     int pick(int n) { return int(m_rng() % quint64(n)); }
@@ -97,6 +98,7 @@ private:
     QStringList m_nodeLists;
     int m_nextList = 0;
     bool m_interfering = false;
+    Clerk *m_acting = nullptr; // the clerk of the running step
     std::map<QString, std::unique_ptr<ZConnection>> m_nodeAdmins;
 };
 
