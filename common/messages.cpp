@@ -169,6 +169,10 @@ constexpr Entry kCatalogue[] = {
     {Id::LostNotReconnected, "Spojení s databázovým serverem se přerušilo a nepodařilo se je "
                              "obnovit. Neuložené hodnoty zůstávají v okně; uložte je, až bude "
                              "server opět dostupný.\nSQL chyba: %1\n\nPři obnovení spojení: %2"},
+    {Id::TransactionEndedByServer,
+     "Server ukončil otevřenou transakci dřív, než ji program mohl potvrdit (na clusteru ji "
+     "zruší souběžný zápis na jiném uzlu); tento krok proto nebyl dokončen.\n"
+     "Neuložené hodnoty zůstávají v okně; uložte je znovu."},
     {Id::NoServerOfListAnswers, "Žádný z databázových serverů ze seznamu IP= v souboru %1 "
                                 "neodpovídá. Zkuste to za chvíli znovu; když to trvá, obraťte se "
                                 "na správce.\nSQL chyba: žádný z databázových serverů neodpovídá:"

@@ -98,6 +98,7 @@ enum class Id : int {
     QueryInterrupted,
     LostReconnected,
     LostNotReconnected,
+    TransactionEndedByServer,
     NoServerOfListAnswers,
     ClusterNodeNotReady,
     NoUniqueKeyOnCluster,

@@ -14,7 +14,7 @@ namespace {
 
 using namespace xml;
 
-const QString kRoot = QStringLiteral("varnokPrepared");
+const QString kPreparedRoot = QStringLiteral("varnokPrepared");
 
 DrawItem readItem(QXmlStreamReader &in) {
     const Attributes a(in.attributes());
@@ -55,7 +55,7 @@ DrawItem readItem(QXmlStreamReader &in) {
     throw FormatError{QStringLiteral("neznámý prvek „%1“").arg(in.name())};
 }
 
-PreparedPage readPage(QXmlStreamReader &in) {
+PreparedPage readPreparedPage(QXmlStreamReader &in) {
     const Attributes a(in.attributes());
     PreparedPage p;
     p.size = QSizeF(a.number(QStringLiteral("width"), mmToPt(210)),
@@ -133,7 +133,7 @@ void savePrepared(const QString &path, const PreparedReport &report) {
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
     w.writeStartDocument();
-    w.writeStartElement(kRoot);
+    w.writeStartElement(kPreparedRoot);
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     for (const PreparedPage &p : report.pages) {
         w.writeStartElement(QStringLiteral("page"));
@@ -159,12 +159,12 @@ PreparedReport loadPrepared(const QString &path) {
     QXmlStreamReader in(&file);
     PreparedReport report;
     try {
-        if (!in.readNextStartElement() || in.name() != kRoot)
+        if (!in.readNextStartElement() || in.name() != kPreparedRoot)
             throw FormatError{QStringLiteral("není to uložená sestava Varnok05")};
         while (in.readNextStartElement()) {
             if (in.name() != u"page")
                 throw FormatError{QStringLiteral("neznámý prvek „%1“").arg(in.name())};
-            report.pages.push_back(readPage(in));
+            report.pages.push_back(readPreparedPage(in));
         }
         if (in.hasError())
             throw FormatError{in.errorString()};

@@ -42,7 +42,8 @@ bool resolveAll(ClientLibrary &l) {
            resolve(h, "mysql_warning_count", &l.warning_count) &&
            resolve(h, "mysql_thread_id", &l.thread_id) &&
            // Optional: only MariaDB's library hands out its socket.
-           (resolve(h, "mysql_get_socket", &l.get_socket) || true);
+           (resolve(h, "mysql_get_socket", &l.get_socket) || true) &&
+           (resolve(h, "mariadb_get_infov", &l.get_infov) || true);
 }
 
 // The client library and its TLS chain (libssl, libcrypto) bind thousands

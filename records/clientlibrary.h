@@ -38,6 +38,8 @@ struct ClientLibrary {
     decltype(&::mysql_warning_count) warning_count = nullptr;
     decltype(&::mysql_thread_id) thread_id = nullptr;
     decltype(&::mysql_get_socket) get_socket = nullptr;
+    // MariaDB's library only: the server's status flags of the last answer.
+    decltype(&::mariadb_get_infov) get_infov = nullptr;
 
     ~ClientLibrary();
 

@@ -520,18 +520,28 @@ void ZConnection::followServerTransaction(const QString &sql, int code) {
     ResultSet r;
     if (runQuietly(QStringLiteral("select @@in_transaction"), &r) && !r.rows.empty() &&
         !r.rows.front().empty()) {
-        if (r.rows.front().front() == "0") {
-            m_transactionOpen = false;
-            m_transactionWrites = false;
-        }
+        if (r.rows.front().front() == "0")
+            transactionEndedByServer();
         return;
     }
     // A server that cannot say (MySQL): a failed end of a transaction and
     // a deadlock end it there.
-    if (code == 1213 || sql == QLatin1String("commit") || sql == QLatin1String("rollback")) {
-        m_transactionOpen = false;
-        m_transactionWrites = false;
-    }
+    if (code == 1213 || sql == QLatin1String("commit") || sql == QLatin1String("rollback"))
+        transactionEndedByServer();
+}
+
+void ZConnection::transactionEndedByServer() {
+    m_transactionOpen = false;
+    m_transactionWrites = false;
+    m_transactionEnded = true;
+}
+
+int ZConnection::serverInTransaction() const {
+    unsigned int status = 0;
+    if (!m_handle || !m_lib->get_infov ||
+        m_lib->get_infov(mysql(m_handle), MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return -1;
+    return (status & SERVER_STATUS_IN_TRANS) ? 1 : 0;
 }
 
 bool ZConnection::runQuietly(const QString &sql, ResultSet *result) {
@@ -583,6 +593,8 @@ void ZConnection::refuseClippedData() {
 
 void ZConnection::lost(const QString &error, int code) {
     // The transaction went with the connection: nothing of it is repeated.
+    if (m_transactionOpen)
+        m_transactionEnded = true;
     disconnect();
     m_lost = true;
     try {
@@ -847,9 +859,16 @@ void ZConnection::trackTransaction(const QString &sql) {
     if (sql == QLatin1String("start transaction")) {
         m_transactionOpen = true;
         m_transactionWrites = false;
+        m_transactionEnded = false;
     } else if (sql == QLatin1String("commit") || sql == QLatin1String("rollback")) {
         m_transactionOpen = false;
         m_transactionWrites = false;
+        m_transactionEnded = false;
+    } else if (m_transactionOpen && serverInTransaction() == 0) {
+        // The statement ran outside the transaction the program had begun:
+        // the server ended it without telling this statement (an error
+        // passed over before it).
+        transactionEndedByServer();
     } else if (m_transactionOpen) {
         // An update that matched no row wrote nothing: rolling back such a
         // transaction undoes nothing of this program's.
@@ -866,6 +885,10 @@ ResultSet ZConnection::run(const QString &sql) {
         throw SqlError(msg::text(msg::Id::ConnectionBusy));
     if (m_lost)
         reopenAfterLoss();
+    if (m_transactionEnded && sql == QLatin1String("commit")) {
+        m_transactionEnded = false;
+        throw SqlError(msg::text(msg::Id::TransactionEndedByServer), m_cluster ? 1213 : 0);
+    }
     notify(sql);
     connect();
     // The session is set up right after "set names cp1250", or before any

@@ -238,6 +238,10 @@ private:
     // Runs a short statement of the program's own on the raw handle (no
     // wait, no error raised); false when the server refused it.
     bool runQuietly(const QString &sql, ResultSet *result);
+    // From the server's status flags of the last answer: 1 in a
+    // transaction, 0 not, -1 unknown (a library that cannot tell).
+    int serverInTransaction() const;
+    void transactionEndedByServer();
 
     std::shared_ptr<ClientLibrary> m_lib;
     void *m_handle = nullptr;      // MYSQL*
@@ -245,6 +249,10 @@ private:
     bool m_readsCommitted = false;
     bool m_transactionOpen = false;
     bool m_transactionWrites = false;
+    // The server ended a transaction of ours that the program did not end
+    // itself: a "commit" now would commit nothing of it, so it is refused
+    // until the next "start transaction".
+    bool m_transactionEnded = false;
     bool m_lost = false; // the connection broke and is not back yet
     std::function<void(bool)> m_busy;
     WaitHandler m_wait;

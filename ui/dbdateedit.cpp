@@ -8,7 +8,7 @@ namespace varnok {
 
 namespace {
 const QString kDateFormat = QStringLiteral("d.M.yyyy");
-constexpr int kButtonWidth = 17;
+constexpr int kCalendarButtonWidth = 17;
 } // namespace
 
 TDBDateEdit::TDBDateEdit(QWidget *parent) : TDBEdit(parent), m_button(new QToolButton(this)) {
@@ -16,7 +16,7 @@ TDBDateEdit::TDBDateEdit(QWidget *parent) : TDBEdit(parent), m_button(new QToolB
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
-    setTextMargins(0, 0, kButtonWidth, 0);
+    setTextMargins(0, 0, kCalendarButtonWidth, 0);
     connect(m_button, &QToolButton::clicked, this, &TDBDateEdit::popupCalendar);
 }
 
@@ -37,7 +37,7 @@ void TDBDateEdit::popupCalendar() {
 
 void TDBDateEdit::resizeEvent(QResizeEvent *event) {
     TDBEdit::resizeEvent(event);
-    m_button->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
+    m_button->setGeometry(width() - kCalendarButtonWidth, 0, kCalendarButtonWidth, height());
 }
 
 } // namespace varnok

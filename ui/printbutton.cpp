@@ -12,7 +12,7 @@ namespace varnok {
 
 namespace {
 
-PrintButtonEntry g_entry = nullptr;
+PrintButtonEntry g_printEntry = nullptr;
 
 // Installed and in the build tree alike, the module lies in lib/ beside
 // the program's bin/.
@@ -33,13 +33,13 @@ void (*printModuleSymbol(const char *name))() {
 }
 
 void setPrintButton(PrintButtonEntry entry) {
-    g_entry = entry;
+    g_printEntry = entry;
 }
 
 void printButton(TForm1 &form) {
-    if (!g_entry)
-        g_entry = reinterpret_cast<PrintButtonEntry>(printModuleSymbol(kPrintButtonEntry));
-    g_entry(form);
+    if (!g_printEntry)
+        g_printEntry = reinterpret_cast<PrintButtonEntry>(printModuleSymbol(kPrintButtonEntry));
+    g_printEntry(form);
 }
 
 } // namespace varnok

@@ -6,18 +6,18 @@ namespace varnok {
 
 namespace {
 
-SheetExportEntry g_entry = nullptr;
+SheetExportEntry g_sheetEntry = nullptr;
 
 } // namespace
 
 void setSheetExport(SheetExportEntry entry) {
-    g_entry = entry;
+    g_sheetEntry = entry;
 }
 
 void exportSheet(const SheetTable &table, const QString &path) {
-    if (!g_entry)
-        g_entry = reinterpret_cast<SheetExportEntry>(printModuleSymbol(kSheetExportEntry));
-    g_entry(table, path);
+    if (!g_sheetEntry)
+        g_sheetEntry = reinterpret_cast<SheetExportEntry>(printModuleSymbol(kSheetExportEntry));
+    g_sheetEntry(table, path);
 }
 
 } // namespace varnok

@@ -9,11 +9,13 @@
 #include "tests/support/privateserver.h"
 #include "tests/support/testdb.h"
 
+#include <QThread>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace varnok;
@@ -170,5 +172,73 @@ TEST(CommitFailure, TheCancelKillsOnlyOnTheSameServer) {
                 connection->run(QStringLiteral("select connection_id()")).rows.front().front(), id)
                 << "the same session goes on";
         }
+    }
+}
+
+// The server ends a transaction of the program's, and a caller passes over
+// what it was told (a deadlock), or is told nothing at all (a statement
+// that commits by itself): a "commit" after it would report as stored what
+// is not, so it is refused until a new transaction begins.
+TEST(CommitFailure, ACommitAfterTheServerEndedTheTransactionIsRefused) {
+    VARNOK_REQUIRE_SERVER();
+    TestDatabase db;
+    seed(db);
+    db.exec(
+        QStringLiteral("insert into zadost_kredit (ico, rok, zavazky) values ('124', 2017, 1)"));
+    const QString row1 =
+        QStringLiteral("update zadost_kredit set zavazky = zavazky + 1 where ico = '123'");
+    const QString row2 =
+        QStringLiteral("update zadost_kredit set zavazky = zavazky + 1 where ico = '124'");
+    for (const bool deadlock : {true, false}) {
+        SCOPED_TRACE(deadlock ? "deadlock" : "statement that commits");
+        auto c = db.connect();
+        auto other = db.connect();
+        c->run(QStringLiteral("start transaction"));
+        c->run(row1);
+        if (deadlock) {
+            other->run(QStringLiteral("start transaction"));
+            // The heavier transaction: the server ends the lighter one.
+            other->run(QStringLiteral("insert into zadost_kredit (ico, rok) values ('901', 2001), "
+                                      "('902', 2001), ('903', 2001)"));
+            other->run(row2);
+            // The other session waits for row 1, and this one for row 2.
+            std::thread waiter([&] {
+                try {
+                    other->run(row1);
+                } catch (const SqlError &) {
+                }
+            });
+            // Until the other session waits for the lock.
+            for (int i = 0; i < 100; ++i) {
+                const ResultSet r = db.connect()->run(
+                    QStringLiteral("select count(*) from information_schema.innodb_trx where "
+                                   "trx_state = 'LOCK WAIT'"));
+                if (r.rows.front().front() == "1")
+                    break;
+                QThread::msleep(50);
+            }
+            try {
+                c->run(row2);
+            } catch (const SqlError &e) {
+                EXPECT_EQ(e.code(), 1213);
+            }
+            waiter.join();
+            other->run(QStringLiteral("rollback"));
+        } else {
+            c->run(QStringLiteral("create table elsewhere (i int)"));
+        }
+        EXPECT_FALSE(c->transactionOpen());
+        try {
+            c->run(QStringLiteral("commit"));
+            ADD_FAILURE() << "committed a transaction the server had ended";
+        } catch (const SqlError &e) {
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("Server ukončil otevřenou transakci")))
+                << e.message().toStdString();
+        }
+        // A new transaction commits as always.
+        c->run(QStringLiteral("start transaction"));
+        c->run(QStringLiteral("commit"));
+        db.exec(QStringLiteral("drop table if exists elsewhere"));
     }
 }
