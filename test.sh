@@ -15,8 +15,14 @@ XVFB_PID=
 
 log() { echo "test.sh: $*" >&2; }
 
+# A fresh tree builds as a unity build: the program's sources, a library at
+# a time, compiled as a few combined units, which halves the time of a
+# build from nothing (the tests' and benchmarks' sources stay units of
+# their own).
+UNITY=-DCMAKE_UNITY_BUILD=ON
+
 build() {
-  "$ROOT/scripts/build.sh" "$BUILD"
+  "$ROOT/scripts/build.sh" "$BUILD" "$UNITY"
 }
 
 start_server() {
@@ -70,17 +76,15 @@ run_ctest() {
   ctest --test-dir "$BUILD" --output-on-failure -j2 --timeout 300 -LE cluster </dev/null
 }
 
-# The three-node cluster's tests (label cluster) run after the suite and
-# print their result; it does not count yet: the cluster simulator still
-# meets rare violations (racing generations on two nodes, a save over
-# another clerk's value) that are being investigated.
+# The three-node cluster's tests (label cluster) run after the suite, by
+# themselves: the cluster's three servers would slow the suite's own.
 # VARNOK05_CLUSTER=0 skips them.
 cluster_tests() {
   [ "${VARNOK05_CLUSTER:-1}" != 0 ] || { log "cluster tests skipped"; return 0; }
   local started=$SECONDS status=0
   ctest --test-dir "$BUILD" --output-on-failure --timeout 300 -L cluster </dev/null || status=$?
-  log "cluster tests: $((SECONDS - started)) s, status $status (not counted)"
-  return 0
+  log "cluster tests: $((SECONDS - started)) s, status $status"
+  return "$status"
 }
 
 # The Debian package, unpacked and started against the same server and
@@ -102,7 +106,7 @@ sanitizer_tests() {
   local tree=$BUILD/asan started=$SECONDS status=0
   local flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
   if [ ! -f "$tree/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_BENCH=OFF \
+    cmake -S "$ROOT" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_BENCH=OFF "$UNITY" \
       -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null ||
       return 1
   fi
@@ -162,7 +166,9 @@ main() {
 
   local status=0
   run_ctest || status=$?
-  cluster_tests
+  if [ "$status" -eq 0 ]; then
+    cluster_tests || status=$?
+  fi
   if [ "$status" -eq 0 ]; then
     package_tests || status=$?
   fi
