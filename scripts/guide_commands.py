@@ -20,6 +20,7 @@ import argparse
 import os
 import subprocess
 import sys
+import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,12 +60,13 @@ def run(guide, args):
         for p in problems:
             print(p, file=sys.stderr)
         return 1
+    os.makedirs(args.work, exist_ok=True)
     control = os.path.join(args.work, "control")
     subprocess.run(["dpkg-deb", "-e", args.deb, control], check=True)
     version = subprocess.run(["dpkg-deb", "-f", args.deb, "Version"], check=True, capture_output=True,
                              text=True).stdout.strip()
     env = os.environ
-    office = Office(source=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+    office = Office(guide=guide, source=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                     destroot=args.destroot, prefix=args.prefix, deb=args.deb,
                     postinst=os.path.join(control, "postinst"), version=version, work=args.work,
                     host=env.get("VARNOK05_TEST_HOST") or "127.0.0.1", port=env["VARNOK05_TEST_PORT"],
@@ -96,7 +98,9 @@ def run(guide, args):
                         step.after(office, block, blocks, out)
                 ran += 1
                 print(f"guide: {guide}:{block.line}: ok", file=sys.stderr)
-            except (Failure, subprocess.TimeoutExpired) as e:
+            except Exception as e:
+                if not isinstance(e, (Failure, subprocess.TimeoutExpired)):
+                    traceback.print_exc()
                 print(f"guide: FAIL: {guide}:{block.line}: {e}\n(log: {shell.log_path(block)})", file=sys.stderr)
                 return 1
     finally:

@@ -17,6 +17,7 @@ import time
 from dataclasses import dataclass
 from typing import Callable
 
+from guide.blocks import Block
 from guide.shell import Failure
 
 MAIN_TITLE = "Varnok05 - evidence a revize nároku kreditu"
@@ -25,6 +26,7 @@ TABLES = ("zadost_kredit", "adresar", "adresarbor", "dealertopc")
 
 @dataclass
 class Office:
+    guide: str
     source: str  # the source tree (the demo data)
     destroot: str  # the unpacked package
     prefix: str  # where the package installs
@@ -82,7 +84,7 @@ class Office:
     def as_clerk(self, *command):
         done = subprocess.run(["runuser", "-u", self.clerk, "--", *command], cwd=self.work,
                               capture_output=True, text=True, timeout=120,
-                              env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": self.clerk_home})
+                              env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.clerk_home})
         return done.returncode, done.stdout + done.stderr
 
     def cleanup(self):
@@ -116,6 +118,13 @@ def output_file(o, block, pattern):
 def read_gzip(path):
     with gzip.open(path, "rt", encoding="utf-8") as f:
         return f.read()
+
+
+def holds(saved, ident):
+    """A saved file holds the application's row."""
+    with open(saved, encoding="utf-8") as f:
+        text = f.read()
+    expect(re.search(rf"INSERT INTO `zadost_kredit` VALUES\s*\({ident},", text), f"{saved} does not hold application {ident}")
 
 
 def indexes(o, database):
@@ -217,7 +226,10 @@ def exports_written(o, block, blocks):
         expect(charset == "cp1250", f"{table}: the export is read as {charset}")
         names = [c.strip() for c in columns.split(",")]
         rows = o.sql(f"SELECT {', '.join(names)} FROM {table} ORDER BY 1", o.orders)
-        text = separator.join(names) + "\n" + rows.replace("\t", separator)
+        # A missing value as LOAD DATA reads it: \N.
+        rows = "\n".join(separator.join("\\N" if v == "NULL" else v for v in row.split("\t"))
+                         for row in rows.rstrip("\n").split("\n"))
+        text = separator.join(names) + "\n" + rows + "\n"
         with open(o.inputs + path[len("/tmp"):], "wb") as f:
             f.write(text.encode("cp1250"))
 
@@ -248,8 +260,7 @@ def application_removed(o, block, blocks, out):
     ident = find(r'id = (\d+)"', block.text, "the id").group(1)
     expect(re.search(rf"^{ident}\t{ico}\t{year}\t", out, re.M), f"the SELECT did not show application {ident}:\n{out}")
     saved = os.path.join(o.work, find(r"> (\S+\.sql)", block.text, "the saved file").group(1))
-    expect(f"INSERT INTO `zadost_kredit` VALUES ({ident}," in open(saved, encoding="utf-8").read(),
-           f"{saved} does not hold application {ident}")
+    holds(saved, ident)
     expect(o.value(f"SELECT COUNT(*) FROM zadost_kredit WHERE id = {ident}", o.database) == "0",
            f"application {ident} is still there")
     # The saved file puts it back.
@@ -288,7 +299,7 @@ def backup_before_upgrade(o, block, blocks, out):
     second = duplicates(blocks)[3]
     dump = read_gzip(output_file(o, block, find(r"> (\S+\.gz)", block.text, "the backup's name").group(1)
                                  .replace("varnok_ram", o.database)))
-    expect(f"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `{o.database}`" in dump and f"({second},'" in dump,
+    expect(f"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `{o.database}`" in dump and re.search(rf"[(]{second},'", dump),
            "the backup before the upgrade lacks the database or its rows")
 
 
@@ -306,8 +317,7 @@ def side_by_side(o, block, blocks, out):
 def duplicate_removed(o, block, blocks, out):
     ident = find(r'id = (\d+)"', block.text, "the id").group(1)
     saved = os.path.join(o.work, find(r"> (\S+\.sql)", block.text, "the saved file").group(1))
-    expect(f"INSERT INTO `zadost_kredit` VALUES ({ident}," in open(saved, encoding="utf-8").read(),
-           f"{saved} does not hold application {ident}")
+    holds(saved, ident)
     expect(o.value(f"SELECT COUNT(*) FROM zadost_kredit WHERE id = {ident}", o.database) == "0",
            f"application {ident} is still there")
     # "Pak upgrade.sql spusťte znovu": the unique key, the indexes of a new
@@ -326,6 +336,16 @@ def no_account(o, block, blocks):
 def account_created(o, block, blocks, out):
     expect(f"GRANT SELECT, INSERT, UPDATE, DELETE ON `{o.database}`.`zadost_kredit` TO `{o.account}`@`{o.host}`"
            in out, f"account.sql granted otherwise:\n{out}")
+    # The password set by hand, as the guide gives it beside the script
+    # (the account in it is the test's): the check further on logs in with
+    # it from the configuration in Windows-1250.
+    with open(o.guide, encoding="utf-8") as f:
+        text = f.read()
+    m = find(r"`(printf \"SET PASSWORD FOR [^`]*)`", text, "the password set by hand")
+    command = re.sub(r"'varnok'@'[^']*'", f"'{o.account}'@'{o.host}'", m.group(1))
+    o.sql(f"SET PASSWORD FOR '{o.account}'@'{o.host}' = PASSWORD('jiné')")
+    # (A block's commands start on the line after its fence.)
+    o.shell.run(Block(text[:m.start()].count("\n"), "sh", command + "\n"))
 
 
 def check_passed(o, block, blocks, out):

@@ -117,5 +117,5 @@ class Shell:
         return os.path.join(self.o.work, f"line-{block.line}.log")
 
     def log(self, block, stdout, stderr):
-        with open(self.log_path(block), "w") as f:
+        with open(self.log_path(block), "a") as f:
             f.write(f"# {self.guide}:{block.line}\n{self.script(block)}# stdout\n{stdout}# stderr\n{stderr}")
