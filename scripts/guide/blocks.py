@@ -170,7 +170,8 @@ def problems(block):
         try:
             for word in commands(block.text):
                 if word not in COMMANDS:
-                    found.append(f"runs {word}, which the package test does not know how to run")
+                    found.append(f"runs {word}, which the package test does not run: mark the block "
+                                 "(<!-- jen-na-serveru: důvod -->) or teach scripts/guide to run it")
         except ValueError as e:
             found.append(str(e))
     return found
