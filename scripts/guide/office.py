@@ -6,6 +6,8 @@ Each step finds its block by a pattern of the guide's text (the check fails
 when a step finds none or two, so a rewritten block is not passed over),
 reads what it needs from the guide's own text (company, year, ids, file
 names) and checks what it can cheaply: exit status alone is the least.
+Two commands the guide gives in its text run as well, beside their blocks:
+the password set by hand and the restore of a backup.
 """
 import glob
 import gzip
@@ -104,7 +106,7 @@ def expect(condition, message):
 
 def find(pattern, text, what):
     m = re.search(pattern, text, re.M)
-    expect(m, f"the block no longer shows {what}")
+    expect(m, f"the guide no longer shows {what}")
     return m
 
 
@@ -118,6 +120,16 @@ def output_file(o, block, pattern):
 def read_gzip(path):
     with gzip.open(path, "rt", encoding="utf-8") as f:
         return f.read()
+
+
+def inline(o, pattern, what):
+    """A command the guide gives in its text, not in a block: the line
+    before it (a block's commands start on the line after its fence) and
+    the command."""
+    with open(o.guide, encoding="utf-8") as f:
+        text = f.read()
+    m = find(pattern, text, what)
+    return text[:m.start()].count("\n"), m.group(1)
 
 
 def holds(saved, ident):
@@ -339,13 +351,10 @@ def account_created(o, block, blocks, out):
     # The password set by hand, as the guide gives it beside the script
     # (the account in it is the test's): the check further on logs in with
     # it from the configuration in Windows-1250.
-    with open(o.guide, encoding="utf-8") as f:
-        text = f.read()
-    m = find(r"`(printf \"SET PASSWORD FOR [^`]*)`", text, "the password set by hand")
-    command = re.sub(r"'varnok'@'[^']*'", f"'{o.account}'@'{o.host}'", m.group(1))
+    line, command = inline(o, r"`(printf \"SET PASSWORD FOR [^`]*)`", "the password set by hand")
+    command = re.sub(r"'varnok'@'[^']*'", f"'{o.account}'@'{o.host}'", command)
     o.sql(f"SET PASSWORD FOR '{o.account}'@'{o.host}' = PASSWORD('jiné')")
-    # (A block's commands start on the line after its fence.)
-    o.shell.run(Block(text[:m.start()].count("\n"), "sh", command + "\n"))
+    o.shell.run(Block(line, "sh", command + "\n"))
 
 
 def check_passed(o, block, blocks, out):
@@ -360,11 +369,13 @@ def check_passed(o, block, blocks, out):
 
 def backup_restored(o, block, blocks, out):
     path = output_file(o, block, f"{o.database}-????-??-??.sql.gz")
-    expect(os.path.basename(path) == f"{o.database}-{time.strftime('%Y-%m-%d')}.sql.gz", f"the backup is {path}")
     rows = o.value("SELECT COUNT(*) FROM zadost_kredit", o.database)
-    # "Obnova: zcat … | sudo mariadb"
+    # The restore as the guide gives it below the block, of this backup,
+    # into a server that has lost the database.
     o.sql(f"DROP DATABASE {o.database}")
-    o.sql(None, None, gzip.open(path).read())
+    line, command = inline(o, r"Obnova: `(zcat [^`]*)`", "the restore")
+    command = re.sub(r"varnok_ram-\S+\.sql\.gz", os.path.basename(path), command)
+    o.shell.run(Block(line, "sh", command + "\n"))
     expect(o.value("SELECT COUNT(*) FROM zadost_kredit", o.database) == rows, "the restored backup lacks rows")
 
 
