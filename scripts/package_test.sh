@@ -422,7 +422,7 @@ log "two clerks share $PREFIX/bin"
 # for a real office server runs here, in the guide's order, on this unpacked
 # package, the test server and the display (scripts/guide/shell.py lists the
 # stand-ins); a failure names the guide's line.
-python3 "$ROOT/scripts/guide_commands.py" run "$ROOT/docs/prirucka.md" --deb "$DEB" \
+python3 -B "$ROOT/scripts/guide_commands.py" run "$ROOT/docs/prirucka.md" --deb "$DEB" \
   --destroot "$DESTROOT" --prefix "$PREFIX" --work "$WORK/guide" \
   --clerk "$GUIDE_CLERK" --clerk-home "$WORK/home/$GUIDE_CLERK" || fail "the guide's administrator commands"
 log "the guide's administrator commands ran"

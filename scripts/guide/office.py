@@ -12,6 +12,7 @@ the password set by hand and the restore of a backup.
 import glob
 import gzip
 import os
+import pathlib
 import re
 import shlex
 import subprocess
@@ -184,7 +185,7 @@ def utf8_configuration(o, block, blocks):
 
 
 def converted_configuration(o, block, blocks, out):
-    data = open(o.ini, "rb").read()
+    data = pathlib.Path(o.ini).read_bytes()
     expect(o.account_password.encode("cp1250") in data, "the configuration is not in Windows-1250 after iconv")
     expect(mode(o.ini) == o.ini_mode, f"iconv and cat changed the configuration's owner or mode: {mode(o.ini)}")
 
@@ -200,8 +201,8 @@ def files_restored(o, block, blocks, out):
         path = os.path.join(o.bin, f)
         expect(os.path.isfile(path), f"dpkg-reconfigure did not restore {f}")
         expect(mode(path) == "root:varnok05 664", f"the restored {f} is {mode(path)}")
-    pristine = open(o.root_prefix + "/share/puvodni/zadost.fr3", "rb").read()
-    expect(open(o.bin + "/zadost.fr3", "rb").read() == pristine, "zadost.fr3 is not the package's template")
+    pristine = pathlib.Path(o.root_prefix + "/share/puvodni/zadost.fr3").read_bytes()
+    expect(pathlib.Path(o.bin + "/zadost.fr3").read_bytes() == pristine, "zadost.fr3 is not the package's template")
 
 
 def no_database(o, block, blocks):
@@ -230,8 +231,8 @@ def exports_written(o, block, blocks):
     # separator and the encoding the guide's statements read.
     o.sql(f"DROP DATABASE IF EXISTS {o.orders}; CREATE DATABASE {o.orders} "
           "CHARACTER SET utf8mb4 COLLATE utf8mb4_czech_ci")
-    o.sql(None, o.orders, open(o.root_prefix + "/sql/create.sql", "rb").read())
-    o.sql(None, o.orders, open(os.path.join(o.source, "db/demo.sql"), "rb").read())
+    o.sql(None, o.orders, pathlib.Path(o.root_prefix + "/sql/create.sql").read_bytes())
+    o.sql(None, o.orders, pathlib.Path(os.path.join(o.source, "db/demo.sql")).read_bytes())
     loads = LOAD.findall(block.text)
     expect(len(loads) == 3, "the block no longer loads three exports")
     for path, table, charset, separator, columns in loads:
@@ -276,7 +277,7 @@ def application_removed(o, block, blocks, out):
     expect(o.value(f"SELECT COUNT(*) FROM zadost_kredit WHERE id = {ident}", o.database) == "0",
            f"application {ident} is still there")
     # The saved file puts it back.
-    o.sql(None, o.database, open(saved, "rb").read())
+    o.sql(None, o.database, pathlib.Path(saved).read_bytes())
     expect(o.value(f"SELECT rok FROM zadost_kredit WHERE id = {ident}", o.database) == year,
            f"{saved} does not restore application {ident}")
     o.sql(f"DELETE FROM zadost_kredit WHERE id = {ident}", o.database)
@@ -408,10 +409,10 @@ def program_logged(o, block, blocks):
             time.sleep(0.2)
         expect(window, "the program opened no window")
         for _ in range(100):
-            if os.path.exists(log) and "SQL> start transaction" in open(log, encoding="utf-8", errors="replace").read():
+            if os.path.exists(log) and "SQL> start transaction" in pathlib.Path(log).read_text(encoding="utf-8", errors="replace"):
                 break
             time.sleep(0.2)
-        text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
+        text = pathlib.Path(log).read_text(encoding="utf-8", errors="replace") if os.path.exists(log) else ""
         expect(f'SQL> select * from zadost_kredit where ico = "{ico}"' in text and "SQL> start transaction" in text,
                f"{log} does not show the application opened:\n{text[-2000:]}")
         box = xdotool("search", "--onlyvisible", "--name", "^Varnok05$").stdout.split()
