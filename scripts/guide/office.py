@@ -16,14 +16,13 @@ import pathlib
 import re
 import shlex
 import subprocess
-import time
 from dataclasses import dataclass
 from typing import Callable
 
 from guide.blocks import Block
-from guide.shell import Failure
+from guide.shell import Failure, expect
+from guide.window import program_logged
 
-MAIN_TITLE = "Varnok05 - evidence a revize nároku kreditu"
 TABLES = ("zadost_kredit", "adresar", "adresarbor", "dealertopc")
 
 
@@ -98,11 +97,6 @@ class Office:
 
 def mode(path):
     return subprocess.run(["stat", "-c", "%U:%G %a", path], capture_output=True, text=True).stdout.strip()
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def find(pattern, text, what):
@@ -385,59 +379,6 @@ def files_archived(o, block, blocks, out):
     names = subprocess.run(["tar", "tzf", path], capture_output=True, text=True).stdout.split()
     for f in ("varnok05.ini", "bin/zadost.fr3", "bin/texty.txt"):
         expect((o.root_prefix + "/" + f).lstrip("/") in names, f"{path} lacks {f}: {names}")
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                          env={**os.environ, "DISPLAY": os.environ.get("DISPLAY", "")})
-
-
-def program_logged(o, block, blocks):
-    ico, year = find(r"\./varnok05 (\d+) (\d+)", block.text, "the company and year").groups()
-    log = os.path.join(o.clerk_home, find(r"2> ~/(\S+)", block.text, "the log file").group(1))
-    if os.path.exists(log):
-        os.remove(log)
-    os.environ["DISPLAY"] = o.display
-    process = o.shell.start_as_clerk(block)
-    try:
-        window = None
-        for _ in range(150):
-            found = xdotool("search", "--name", f"^{MAIN_TITLE}$").stdout.split()
-            if found:
-                window = found[0]
-                break
-            time.sleep(0.2)
-        expect(window, "the program opened no window")
-        for _ in range(100):
-            if os.path.exists(log) and "SQL> start transaction" in pathlib.Path(log).read_text(encoding="utf-8", errors="replace"):
-                break
-            time.sleep(0.2)
-        text = pathlib.Path(log).read_text(encoding="utf-8", errors="replace") if os.path.exists(log) else ""
-        expect(f'SQL> select * from zadost_kredit where ico = "{ico}"' in text and "SQL> start transaction" in text,
-               f"{log} does not show the application opened:\n{text[-2000:]}")
-        box = xdotool("search", "--onlyvisible", "--name", "^Varnok05$").stdout.split()
-        expect(not box, "a message box is up")
-        # "konec" at the bottom right, as a clerk closes it.
-        for _ in range(2):
-            geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell", window).stdout.split())
-            xdotool("mousemove", "--window", window, str(int(geometry["WIDTH"]) - 65),
-                    str(int(geometry["HEIGHT"]) - 30), "click", "1")
-            try:
-                status = process.wait(timeout=15)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        else:
-            raise Failure("the program's window stays open after 'konec'")
-        expect(status == 0, f"the block ended with exit status {status}")
-        bad = [l for l in text.split("\n") if l and not l.startswith("SQL> ")]
-        expect(not bad, f"{log} holds lines other than SQL statements: {bad[:3]}")
-    finally:
-        if process.poll() is None:
-            pid = xdotool("getwindowpid", window).stdout.strip() if window else ""
-            if pid:
-                subprocess.run(["kill", pid])
-            process.wait(timeout=30)
 
 
 @dataclass

@@ -29,6 +29,11 @@ class Failure(Exception):
     pass
 
 
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
 class Shell:
     def __init__(self, guide, office):
         self.guide = guide
