@@ -56,6 +56,8 @@ class Office:
         self.clerk_runtime = os.path.join(self.clerk_home, "run")
         # The office's order system, which fills the register.
         self.orders = self.database + "_objednavky"
+        # The same exports as they come from Windows.
+        self.windows = self.database + "_windows"
         self.account_password = None
         for d in (self.work, self.inputs, self.root_home):
             os.makedirs(d, exist_ok=True)
@@ -90,7 +92,7 @@ class Office:
         return done.returncode, done.stdout + done.stderr
 
     def cleanup(self):
-        for db in (self.database, self.orders):
+        for db in (self.database, self.orders, self.windows):
             self.sql(f"DROP DATABASE IF EXISTS {db}")
         self.sql(f"DROP USER IF EXISTS '{self.account}'@'{self.host}'")
 
@@ -242,12 +244,28 @@ def exports_written(o, block, blocks):
 
 
 def exports_loaded(o, block, blocks, out):
+    arrived(o, block, o.database)
+    # The sentence below the block: a Windows export (CR LF) loads the same
+    # with LINES TERMINATED BY '\r\n' right after FIELDS TERMINATED BY.
+    o.sql(f"DROP DATABASE IF EXISTS {o.windows}; CREATE DATABASE {o.windows} "
+          "CHARACTER SET utf8mb4 COLLATE utf8mb4_czech_ci")
+    o.sql(None, o.windows, pathlib.Path(o.root_prefix + "/sql/create.sql").read_bytes())
+    for path, *_ in LOAD.findall(block.text):
+        export = pathlib.Path(o.inputs + path[len("/tmp"):])
+        export.with_suffix(".crlf").write_bytes(export.read_bytes().replace(b"\n", b"\r\n"))
+    command = re.sub(r"\bvarnok_ram\b", o.windows, block.text).replace(".csv'", ".crlf'")
+    command = re.sub(r"(FIELDS TERMINATED BY '.' )", r"\1LINES TERMINATED BY '\\r\\n' ", command)
+    o.shell.run(Block(block.line, "sh", command))
+    arrived(o, block, o.windows)
+
+
+def arrived(o, block, database):
     for path, table, charset, separator, columns in LOAD.findall(block.text):
         rows = int(o.value(f"SELECT COUNT(*) FROM {table}", o.orders))
         missing = o.value(f"""SELECT COUNT(*) FROM (SELECT {columns} FROM {o.orders}.{table}
-            EXCEPT SELECT {columns} FROM {o.database}.{table}) x""")
-        expect(rows > 0 and missing == "0" and o.value(f"SELECT COUNT(*) FROM {table}", o.database) == str(rows),
-               f"{table}: {missing} of the export's {rows} rows did not arrive as they were")
+            EXCEPT SELECT {columns} FROM {database}.{table}) x""")
+        expect(rows > 0 and missing == "0" and o.value(f"SELECT COUNT(*) FROM {table}", database) == str(rows),
+               f"{database}.{table}: {missing} of the export's {rows} rows did not arrive as they were")
 
 
 def mistaken_application(o, block, blocks):
