@@ -4,7 +4,9 @@
 # entry and that no installed file points into the build tree, then starts
 # the unpacked company chooser against the test server on the test X
 # display, picks the demo company in it and sees the unpacked program open
-# that company's application.
+# that company's application. As root, two clerks then share the program
+# directory, and the commands of the guide's administrator part run
+# (scripts/guide_commands.py).
 #
 #   scripts/package_test.sh <build dir>
 #
@@ -201,11 +203,13 @@ fi
 
 CLERKS=(v05ref1 v05ref2)
 STRANGER=v05cizi
+# The clerk the guide's administrator adds to the group.
+GUIDE_CLERK=v05jana
 CREATED_GROUP=0
 getent group varnok05 >/dev/null || CREATED_GROUP=1
 cleanup_accounts() {
   local u
-  for u in "${CLERKS[@]}" "$STRANGER"; do
+  for u in "${CLERKS[@]}" "$STRANGER" "$GUIDE_CLERK"; do
     userdel "$u" 2>/dev/null || true
   done
   [ "$CREATED_GROUP" = 0 ] || groupdel varnok05 2>/dev/null || true
@@ -249,11 +253,11 @@ DPKG_ROOT=$DESTROOT sh "$WORK/control/postinst" configure || fail "postinst agai
 head -c 8 "$BIN/texty.txt" | grep -q '^1;Vlastn' || fail "postinst replaced the office's texty.txt"
 cp "$ROOT/resources/texty.txt" "$BIN/texty.txt"
 
-for u in "${CLERKS[@]}" "$STRANGER"; do
+for u in "${CLERKS[@]}" "$STRANGER" "$GUIDE_CLERK"; do
   userdel "$u" 2>/dev/null || true
   home=$WORK/home/$u
   mkdir -p "$home/run"
-  if [ "$u" = "$STRANGER" ]; then
+  if [ "$u" = "$STRANGER" ] || [ "$u" = "$GUIDE_CLERK" ]; then
     useradd --no-create-home --home-dir "$home" --shell /bin/sh "$u"
   else
     useradd --no-create-home --home-dir "$home" --shell /bin/sh --groups varnok05 "$u"
@@ -412,3 +416,13 @@ for u in "${CLERKS[@]}" "${CLERKS[0]}"; do
   clerk_day "$u"
 done
 log "two clerks share $PREFIX/bin"
+
+# --- the administrator's commands of the guide --------------------------------
+# Every command block of the guide's part "Pro správce" that is not marked
+# for a real office server runs here, in the guide's order, on this unpacked
+# package, the test server and the display (scripts/guide/shell.py lists the
+# stand-ins); a failure names the guide's line.
+python3 -B "$ROOT/scripts/guide_commands.py" run "$ROOT/docs/prirucka.md" --deb "$DEB" \
+  --destroot "$DESTROOT" --prefix "$PREFIX" --work "$WORK/guide" \
+  --clerk "$GUIDE_CLERK" --clerk-home "$WORK/home/$GUIDE_CLERK" || fail "the guide's administrator commands"
+log "the guide's administrator commands ran"
