@@ -57,20 +57,8 @@ else
 fi
 OS_USER=$(id -un)
 
-find_binary() {
-  local b
-  for b in "$@"; do
-    if command -v "$b" >/dev/null 2>&1; then
-      command -v "$b"
-      return
-    fi
-    if [ -x "/usr/sbin/$b" ]; then
-      echo "/usr/sbin/$b"
-      return
-    fi
-  done
-  die "none of $* found (run scripts/deps.sh)"
-}
+# shellcheck source=scripts/serverbin.sh
+. "$ROOT/scripts/serverbin.sh"
 
 provider() {
   local p

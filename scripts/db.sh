@@ -70,20 +70,8 @@ socket_path() {
 }
 SOCKET=$(socket_path)
 
-find_binary() {
-  local b
-  for b in "$@"; do
-    if command -v "$b" >/dev/null 2>&1; then
-      command -v "$b"
-      return
-    fi
-    if [ -x "/usr/sbin/$b" ]; then
-      echo "/usr/sbin/$b"
-      return
-    fi
-  done
-  die "none of $* found (run scripts/deps.sh)"
-}
+# shellcheck source=scripts/serverbin.sh
+. "$ROOT/scripts/serverbin.sh"
 
 # Prints the pid of this directory's server when it runs.
 server_pid() {
