@@ -38,6 +38,10 @@ def review(guide):
         if block.marked is not None and not block.is_commands:
             problems.append(f"{guide}:{block.line}: a marker before a block that is no command block")
         problems += [f"{guide}:{block.line}: {p}" for p in guideblocks.problems(block)]
+    problems += [f"{guide}:{line}: names the command {span!r} in its text, which the package test does not run: "
+                 "run it there (scripts/guide/office.py, INLINE_RUN) or name why only an office can "
+                 "(INLINE_OFFICE in scripts/guide/blocks.py)"
+                 for line, span in guideblocks.inline_commands(guide, blocks)]
     steps, step_problems = steps_of(blocks)
     problems += [f"{guide}: {p}" for p in step_problems]
     return blocks, steps, problems

@@ -55,6 +55,26 @@ SEPARATORS = {"|", "||", "&&", ";", "&", "(", "$("}
 REDIRECTIONS = {">", ">>", "<", ">&", "<<<"}
 
 
+# Commands the part names in its text (`…`) rather than in a block: a span
+# that begins with one of these words, or is one of these SQL statements.
+INLINE_WORDS = {"sudo", "systemctl", "apt", "apt-get", "delgroup", "deluser", "adduser", "chmod",
+                "chgrp", "chown", "mariadb", "mariadb-dump", "dpkg-reconfigure", "runuser", "zcat",
+                "printf", "tar", "iconv"}
+INLINE_SQL = re.compile(r"^(CREATE|DROP|ALTER|GRANT|REVOKE|SET|DELETE|UPDATE|INSERT|LOAD)\s+"
+                        r"(USER|TABLE|DATABASE|PASSWORD|FROM|INTO|DATA)\b")
+# Those the package test runs itself (scripts/guide/office.py, each with
+# the text around it).
+INLINE_RUN = [re.compile(p) for p in (r'^printf "SET PASSWORD ', r"^zcat ", r'^sudo mariadb -e "DROP USER ',
+                                       r"^chgrp varnok05$", r"^chmod 640$")]
+# Those only a real office machine runs, and why.
+INLINE_OFFICE = [
+    (re.compile(r"^apt (remove|purge)\b"), "odebere balíček ze systému; test balíček do systému neinstaluje"),
+    (re.compile(r"^delgroup\b"), "zruší skupinu systému"),
+    (re.compile(r"^systemctl\b"), "řídí službu databázového serveru distribuce; test má vlastní server"),
+    (re.compile(r"^CREATE USER\b"), "ruční založení účtu na MySQL 8, které test nemá"),
+]
+
+
 @dataclass
 class Block:
     line: int  # the line of the opening fence, from 1
@@ -113,6 +133,37 @@ def read(path):
         elif last is not None and not block.language and last.output is None:
             last.output = block
     return blocks, stray
+
+
+def inline_commands(path, blocks):
+    """The commands the part gives in its text, outside blocks, that the
+    package test neither runs (INLINE_RUN, or as part of a block it runs)
+    nor leaves to an office (INLINE_OFFICE): (line, command) each."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = lines.index(PART)
+    run_text = "\n".join(b.text for b in blocks if b.is_commands and b.runs)
+    unaccounted, fenced = [], False
+    for number in range(start + 1, len(lines)):
+        line = lines[number]
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        if fenced:
+            continue
+        if line.startswith("## ") or line.startswith("# "):
+            break
+        for span in re.findall(r"`([^`]+)`", line):
+            span = span.strip()
+            words = span.split()
+            if len(words) < 2 or not (words[0] in INLINE_WORDS or INLINE_SQL.match(span)):
+                continue
+            if any(p.search(span) for p in INLINE_RUN) or any(p.search(span) for p, _ in INLINE_OFFICE):
+                continue
+            if span.replace("…", "").strip() in run_text:
+                continue
+            unaccounted.append((number + 1, span))
+    return unaccounted
 
 
 def commands(text):

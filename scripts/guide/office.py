@@ -368,6 +368,19 @@ def account_created(o, block, blocks, out):
     command = re.sub(r"'varnok'@'[^']*'", f"'{o.account}'@'{o.host}'", command)
     o.sql(f"SET PASSWORD FOR '{o.account}'@'{o.host}' = PASSWORD('jiné')")
     o.shell.run(Block(line, "sh", command + "\n"))
+    # "S jinou @sit ale založí druhý účet; ten starý pak odstraňte": the
+    # script run again for another network, then the guide's DROP USER of
+    # the account of the old network (here the new one stands for it, so
+    # that the account the later steps use stays).
+    other = "10.9.8.%"
+    o.shell.run(Block(block.line, "sh", block.text.replace("'192.168.1.%'", f"'{other}'")))
+    expect(o.value(f"SELECT COUNT(*) FROM mysql.user WHERE user = '{o.account}'") == "2",
+           "account.sql with another @sit made no second account")
+    line, command = inline(o, r"odstraňte, např\. `(sudo mariadb -e \"DROP USER [^`]*)`", "the old account dropped")
+    command = re.sub(r"'varnok'@'[^']*'", f"'{o.account}'@'{other}'", command)
+    o.shell.run(Block(line, "sh", command + "\n"))
+    expect(o.value(f"SELECT host FROM mysql.user WHERE user = '{o.account}'") == o.host,
+           "DROP USER as the guide gives it did not leave just the account of the current network")
 
 
 def check_passed(o, block, blocks, out):
@@ -378,6 +391,22 @@ def check_passed(o, block, blocks, out):
            in lines, f"no ✓ line of the configuration:\n{out}")
     expect([l for l in lines if l.startswith(f"✓ Zápis do adresáře programu {o.bin} ")
             and l.endswith(f"uživatel {o.clerk}")], f"no ✓ line of the program directory:\n{out}")
+    # The advice for a configuration the clerk cannot read, as the text
+    # below names it: broken each way, the check gives the command, and
+    # the command as the guide names it (on the file) mends it.
+    stat = os.stat(o.ini)
+    for fragment, breaks in (("chgrp varnok05", ["chgrp", "root", o.ini]),
+                             ("chmod 640", ["chmod", "600", o.ini])):
+        line, command = inline(o, rf"`({re.escape(fragment)})`", fragment)
+        subprocess.run(breaks, check=True)
+        code, told = o.as_clerk(o.bin + "/varnok05-kontrola")
+        expect(code != 0 and f"{command} {o.ini}" in told,
+               f"with {' '.join(breaks)} the check does not advise {command!r}:\n{told}")
+        o.shell.run(Block(line, "sh", f"{command} /opt/varnok05/varnok05.ini\n"))
+        code, told = o.as_clerk(o.bin + "/varnok05-kontrola")
+        expect(code == 0, f"after {command} the check still fails:\n{told}")
+    expect(os.stat(o.ini).st_mode == stat.st_mode and os.stat(o.ini).st_gid == stat.st_gid,
+           "the configuration's group or mode is not as before")
 
 
 def backup_restored(o, block, blocks, out):

@@ -73,6 +73,20 @@ class GuideBlocks(unittest.TestCase):
         found, _ = review("```sh\nsudo mariadb varnok_ram < a.sql\n```\n\nVypíše:\n\n```\nupgrade\n```\n")
         self.assertEqual(found[0].output.text, "upgrade\n")
 
+    def test_commands_named_in_the_text(self):
+        part = ("Spusťte `systemctl start mariadb` (jen server), zálohu obnoví `zcat z.sql.gz | sudo mariadb`,\n"
+                "část bloku `sudo mariadb varnok_ram` se spustí, právo `CREATE TEMPORARY TABLES` není příkaz,\n"
+                "ale `chown root soubor` a `DROP TABLE zadost_kredit` test nespouští.\n\n"
+                "```sh\nsudo mariadb varnok_ram < /opt/varnok05/sql/create.sql\n# `chown nikdo x`\n```\n")
+        with tempfile.NamedTemporaryFile("w", suffix=".md", delete=False) as f:
+            f.write(HEAD + part + "\n## Dále\n\n`chown root jinde`\n")
+        try:
+            found, _ = blocks.read(f.name)
+            unaccounted = blocks.inline_commands(f.name, found)
+        finally:
+            os.unlink(f.name)
+        self.assertEqual(unaccounted, [(13, "chown root soubor"), (13, "DROP TABLE zadost_kredit")])
+
 
 if __name__ == "__main__":
     unittest.main()
