@@ -25,19 +25,28 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     const ResultSet companies =
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
-    // With a change history, each application's newest entry comes with its
-    // year: one look into the history's index per application, formatted by
-    // the server (60 000 dates converted here would cost more than the rest
-    // of the list). Rows come in the index order of (ico, rok), without a
-    // temporary table or a sort; a year entered twice is taken once.
+    // Each application's last change comes with its year, formatted by the
+    // server (60 000 dates converted here would cost more than the rest of
+    // the list), with its time as the server keeps it, which orders the
+    // changes. Rows come in the index order of (ico, rok), without a
+    // temporary table or a sort; a year entered twice is taken once. The
+    // last changes are one row per application, found by its id; a
+    // database that keeps the history alone has each application's newest
+    // entry looked up in the history's index, which costs the server more
+    // than the rest of the list.
+    const QString change = QStringLiteral(
+        "select z.ico, z.rok, c.kdy, concat(date_format(c.kdy, '%e.%c.%Y %k:%i'), ' ', c.ucet) "
+        "from zadost_kredit z left join ");
     const bool history = history::kept(connection);
     const ResultSet years = connection.run(
-        history ? QStringLiteral(
-                      "select z.ico, z.rok, h.id, concat(date_format(h.kdy, '%e.%c.%Y %k:%i'), "
-                      "' ', h.ucet) from zadost_kredit z left join zadost_kredit_historie h on "
-                      "h.id = (select p.id from zadost_kredit_historie p where p.zadost_id = z.id "
-                      "order by p.id desc limit 1) order by z.ico, z.rok")
-                : QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
+        history::lastChangeKept(connection)
+            ? change + QStringLiteral("zadost_kredit_posledni_zmena c on c.zadost_id = z.id "
+                                      "order by z.ico, z.rok")
+        : history
+            ? change + QStringLiteral("zadost_kredit_historie c on c.id = (select p.id from "
+                                      "zadost_kredit_historie p where p.zadost_id = z.id "
+                                      "order by p.id desc limit 1) order by z.ico, z.rok")
+            : QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
 
     std::vector<Company> list;
     list.reserve(companies.rows.size());
@@ -52,7 +61,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         byIco.insert(c.ico, list.size());
         list.push_back(std::move(c));
     }
-    QHash<QString, qulonglong> newest; // the company's newest entry
+    QHash<QString, QByteArray> newest; // the time of the company's newest change
     for (const auto &row : years.rows) {
         const auto it = byIco.constFind(text(row.at(0)));
         if (it == byIco.constEnd() || row.at(1).isNull())
@@ -67,9 +76,10 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         if (!history || row.at(2).isNull())
             continue;
         c.changes.front() = cp1250::decode(row.at(3));
-        const qulonglong id = row.at(2).toULongLong();
-        if (id > newest.value(c.ico, 0)) {
-            newest.insert(c.ico, id);
+        // "yyyy-mm-dd hh:mm:ss.fff": later times sort later.
+        QByteArray &time = newest[c.ico];
+        if (row.at(2) >= time) { // a tie: the later year
+            time = row.at(2);
             c.lastChange = c.changes.front();
         }
     }
