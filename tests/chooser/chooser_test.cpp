@@ -3,6 +3,7 @@
 #include "chooser/launcher.h"
 #include "chooser/searchtext.h"
 #include "common/error.h"
+#include "tests/support/adminsql.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdb.h"
 #include "texts/splitfield.h"
@@ -397,11 +398,12 @@ TEST_F(ChooserTest, EachApplicationShowsItsLastChangeAndWho) {
         "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
         "sloupec, stara, nova) select id, ico, rok, '2026-05-06 10:07:00', 'petr', 'pc2', "
         "'ulozeni', 'zadost', '2', '3' from zadost_kredit where ico = '46345701' and rok = 2016"));
-    // The last changes as the program leaves them: the newest entry's.
-    connection->run(QStringLiteral(
-        "insert into zadost_kredit_posledni_zmena (zadost_id, kdy, ucet, pocitac) select "
-        "zadost_id, kdy, ucet, pocitac from zadost_kredit_historie h where id = (select max(id) "
-        "from zadost_kredit_historie p where p.zadost_id = h.zadost_id)"));
+    // The last changes as the administrator's upgrade fills them from the
+    // history: the newest entry's.
+    const QString fill = varnok::test::adminStatement(
+        QStringLiteral("upgrade.sql"), QStringLiteral("INSERT INTO zadost_kredit_posledni_zmena"));
+    ASSERT_FALSE(fill.isEmpty());
+    connection->run(fill);
     struct Case {
         const char *what;
         const char *drop;  // before the chooser opens
