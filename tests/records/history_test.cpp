@@ -444,9 +444,10 @@ TEST_F(HistoryTest, ADatabaseWithoutTheHistoryGetsTodaysStatements) {
         EXPECT_EQ(without, less(c.notSent));
         for (const QString &s : without)
             EXPECT_FALSE(s.contains(QStringLiteral("posledni_zmena"))) << s.toStdString();
-        if (!c.history)
+        if (!c.history) {
             for (const QString &s : without)
                 EXPECT_FALSE(s.contains(QStringLiteral("historie"))) << s.toStdString();
+        }
         EXPECT_EQ(
             legacy.scalar(QStringLiteral("select zavazky from zadost_kredit where rok = 2017")),
             QStringLiteral("9"));

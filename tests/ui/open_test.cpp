@@ -180,8 +180,8 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
                        "zadost_kredit.rok = _zadost_kredit.rok"));
     EXPECT_EQ(fx->statements.at(18),
               QStringLiteral("drop temporary table if exists _zadost_kredit"));
-    EXPECT_EQ(fx->statements.at(24), kStart);
-    EXPECT_EQ(fx->statements.at(25), sel(QStringLiteral("123"), 2015));
+    EXPECT_EQ(fx->statements.at(25), kStart);
+    EXPECT_EQ(fx->statements.at(26), sel(QStringLiteral("123"), 2015));
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2015"));
     EXPECT_EQ(db().scalar(QStringLiteral(
                   "select concat(kod_par, '|', dealer, '|', posta) from zadost_kredit where "
