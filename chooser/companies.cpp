@@ -15,6 +15,32 @@ QString text(const QByteArray &value) {
     return cp1250::decode(value).trimmed();
 }
 
+// A time as the server sends it, "yyyy-mm-dd hh:mm:ss.fff", as the list
+// shows it: "d.M.yyyy H:mm". Cut out of the text, which for 60 000 rows
+// costs less than the server's date_format or a QDateTime each.
+QString shownTime(const QByteArray &t) {
+    if (t.size() < 16)
+        return QString::fromLatin1(t);
+    char out[16];
+    int n = 0;
+    auto two = [&](int at, bool dropZero) {
+        if (!dropZero || t.at(at) != '0')
+            out[n++] = t.at(at);
+        out[n++] = t.at(at + 1);
+    };
+    two(8, true);
+    out[n++] = '.';
+    two(5, true);
+    out[n++] = '.';
+    for (int i = 0; i < 4; ++i)
+        out[n++] = t.at(i);
+    out[n++] = ' ';
+    two(11, true);
+    out[n++] = ':';
+    two(14, false);
+    return QString::fromLatin1(out, n);
+}
+
 } // namespace
 
 void openSession(ZConnection &connection) {
@@ -25,18 +51,15 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     const ResultSet companies =
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
-    // Each application's last change comes with its year, formatted by the
-    // server (60 000 dates converted here would cost more than the rest of
-    // the list), with its time as the server keeps it, which orders the
-    // changes. Rows come in the index order of (ico, rok), without a
-    // temporary table or a sort; a year entered twice is taken once. The
-    // last changes are one row per application, found by its id; a
-    // database that keeps the history alone has each application's newest
-    // entry looked up in the history's index, which costs the server more
-    // than the rest of the list.
-    const QString change = QStringLiteral(
-        "select z.ico, z.rok, c.kdy, concat(date_format(c.kdy, '%e.%c.%Y %k:%i'), ' ', c.ucet) "
-        "from zadost_kredit z left join ");
+    // Each application's last change comes with its year: its time, which
+    // also orders the changes, and who. Rows come in the index order of
+    // (ico, rok), without a temporary table or a sort; a year entered twice
+    // is taken once. The last changes are one row per application, found
+    // by its id; a database that keeps the history alone has each
+    // application's newest entry looked up in the history's index, which
+    // costs the server more than the rest of the list.
+    const QString change =
+        QStringLiteral("select z.ico, z.rok, c.kdy, c.ucet from zadost_kredit z left join ");
     const bool history = history::kept(connection);
     const ResultSet years = connection.run(
         history::lastChangeKept(connection)
@@ -75,7 +98,7 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         }
         if (!history || row.at(2).isNull())
             continue;
-        c.changes.front() = cp1250::decode(row.at(3));
+        c.changes.front() = shownTime(row.at(2)) + u' ' + cp1250::decode(row.at(3));
         // "yyyy-mm-dd hh:mm:ss.fff": later times sort later.
         QByteArray &time = newest[c.ico];
         if (row.at(2) >= time) { // a tie: the later year
