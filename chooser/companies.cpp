@@ -15,12 +15,16 @@ QString text(const QByteArray &value) {
     return cp1250::decode(value).trimmed();
 }
 
-// A time as the server sends it, "yyyy-mm-dd hh:mm:ss.fff", as the list
-// shows it: "d.M.yyyy H:mm". Cut out of the text, which for 60 000 rows
-// costs less than the server's date_format or a QDateTime each.
-QString shownTime(const QByteArray &t) {
-    if (t.size() < 16)
-        return QString::fromLatin1(t);
+// A change as the list shows it, "d.M.yyyy H:mm account", from its time as
+// the server sends it, "yyyy-mm-dd hh:mm:ss.fff": cut out of the text,
+// which for 60 000 rows costs less than the server's date_format or a
+// QDateTime each.
+QString changeText(const QByteArray &t, const QString &account) {
+    QString shown;
+    if (t.size() < 16) {
+        shown = QString::fromLatin1(t);
+        return shown + u' ' + account;
+    }
     char out[16];
     int n = 0;
     auto two = [&](int at, bool dropZero) {
@@ -38,8 +42,28 @@ QString shownTime(const QByteArray &t) {
     two(11, true);
     out[n++] = ':';
     two(14, false);
-    return QString::fromLatin1(out, n);
+    shown.reserve(n + 1 + account.size());
+    shown.append(QLatin1String(out, n));
+    shown.append(u' ');
+    shown.append(account);
+    return shown;
 }
+
+// Texts that repeat over many rows (years, accounts), decoded once each.
+class Repeated {
+public:
+    explicit Repeated(bool trim) : m_trim(trim) {}
+    const QString &operator()(const QByteArray &bytes) {
+        auto it = m_texts.constFind(bytes);
+        if (it == m_texts.constEnd())
+            it = m_texts.insert(bytes, m_trim ? text(bytes) : cp1250::decode(bytes));
+        return *it;
+    }
+
+private:
+    bool m_trim;
+    QHash<QByteArray, QString> m_texts;
+};
 
 } // namespace
 
@@ -84,13 +108,24 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         byIco.insert(c.ico, list.size());
         list.push_back(std::move(c));
     }
-    QHash<QString, QByteArray> newest; // the time of the company's newest change
+    // The time of each company's newest change: "yyyy-mm-dd hh:mm:ss.fff",
+    // later times sort later.
+    std::vector<QByteArray> newest(list.size());
+    Repeated yearText(true), accountText(false);
+    // A company's rows come one after another: its number is looked up
+    // once for them all.
+    const QByteArray *ico = nullptr;
+    const std::size_t unknown = list.size();
+    std::size_t at = unknown;
     for (const auto &row : years.rows) {
-        const auto it = byIco.constFind(text(row.at(0)));
-        if (it == byIco.constEnd() || row.at(1).isNull())
+        if (!ico || row.at(0) != *ico) {
+            ico = &row.at(0);
+            at = byIco.value(text(*ico), unknown);
+        }
+        if (at == unknown || row.at(1).isNull())
             continue;
-        Company &c = list[*it];
-        const QString year = text(row.at(1));
+        Company &c = list[at];
+        const QString &year = yearText(row.at(1));
         const bool again = !c.years.isEmpty() && c.years.front() == year;
         if (!again) {
             c.years.prepend(year); // newest first
@@ -98,11 +133,9 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
         }
         if (!history || row.at(2).isNull())
             continue;
-        c.changes.front() = shownTime(row.at(2)) + u' ' + cp1250::decode(row.at(3));
-        // "yyyy-mm-dd hh:mm:ss.fff": later times sort later.
-        QByteArray &time = newest[c.ico];
-        if (row.at(2) >= time) { // a tie: the later year
-            time = row.at(2);
+        c.changes.front() = changeText(row.at(2), accountText(row.at(3)));
+        if (row.at(2) >= newest[at]) { // a tie: the later year
+            newest[at] = row.at(2);
             c.lastChange = c.changes.front();
         }
     }
