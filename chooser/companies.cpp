@@ -75,25 +75,34 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
     const ResultSet companies =
         connection.run(QStringLiteral("select ico, nazevpodni, posta from adresar "
                                       "order by nazevpodni, ico"));
-    // Each application's last change comes with its year: its time, which
-    // also orders the changes, and who. Rows come in the index order of
-    // (ico, rok), without a temporary table or a sort; a year entered twice
-    // is taken once. The last changes are one row per application, found
-    // by its id; a database that keeps the history alone has each
-    // application's newest entry looked up in the history's index, which
-    // costs the server more than the rest of the list.
-    const QString change =
-        QStringLiteral("select z.ico, z.rok, c.kdy, c.ucet from zadost_kredit z left join ");
+    // Each application's year with its last change: its time, which also
+    // orders the changes, and who. Rows come in the index order of (ico,
+    // rok), without a temporary table or a sort; a year entered twice is
+    // taken once. The last changes are one row per application, read in
+    // the order of their key and joined here by the application's id: the
+    // server's look-up per application would cost it more than both reads.
+    // A database that keeps the history alone has each application's
+    // newest entry looked up in the history's index, which costs the server
+    // more than the rest of the list.
     const bool history = history::kept(connection);
+    const bool lastChanges = history::lastChangeKept(connection);
     const ResultSet years = connection.run(
-        history::lastChangeKept(connection)
-            ? change + QStringLiteral("zadost_kredit_posledni_zmena c on c.zadost_id = z.id "
-                                      "order by z.ico, z.rok")
+        lastChanges ? QStringLiteral("select ico, rok, id from zadost_kredit order by ico, rok")
         : history
-            ? change + QStringLiteral("zadost_kredit_historie c on c.id = (select p.id from "
-                                      "zadost_kredit_historie p where p.zadost_id = z.id "
-                                      "order by p.id desc limit 1) order by z.ico, z.rok")
+            ? QStringLiteral("select z.ico, z.rok, c.kdy, c.ucet from zadost_kredit z left join "
+                             "zadost_kredit_historie c on c.id = (select p.id from "
+                             "zadost_kredit_historie p where p.zadost_id = z.id order by p.id "
+                             "desc limit 1) order by z.ico, z.rok")
             : QStringLiteral("select distinct ico, rok from zadost_kredit order by ico, rok"));
+    ResultSet last;
+    QHash<QByteArray, const std::vector<QByteArray> *> lastChangeOf; // by the application's id
+    if (lastChanges) {
+        last = connection.run(
+            QStringLiteral("select zadost_id, kdy, ucet from zadost_kredit_posledni_zmena"));
+        lastChangeOf.reserve(qsizetype(last.rows.size()));
+        for (const auto &row : last.rows)
+            lastChangeOf.insert(row.at(0), &row);
+    }
 
     std::vector<Company> list;
     list.reserve(companies.rows.size());
@@ -131,11 +140,21 @@ std::vector<Company> loadCompanies(ZConnection &connection) {
             c.years.prepend(year); // newest first
             c.changes.prepend(QString());
         }
-        if (!history || row.at(2).isNull())
+        if (!history)
             continue;
-        c.changes.front() = changeText(row.at(2), accountText(row.at(3)));
-        if (row.at(2) >= newest[at]) { // a tie: the later year
-            newest[at] = row.at(2);
+        // The time and the account: of the application's last change, or
+        // from its row.
+        const std::vector<QByteArray> *change =
+            lastChanges ? lastChangeOf.value(row.at(2)) : nullptr;
+        if (lastChanges && !change)
+            continue;
+        const QByteArray *time = change ? &change->at(1) : &row.at(2);
+        const QByteArray *account = change ? &change->at(2) : &row.at(3);
+        if (time->isNull())
+            continue;
+        c.changes.front() = changeText(*time, accountText(*account));
+        if (*time >= newest[at]) { // a tie: the later year
+            newest[at] = *time;
             c.lastChange = c.changes.front();
         }
     }

@@ -425,14 +425,16 @@ TEST_F(ChooserTest, EachApplicationShowsItsLastChangeAndWho) {
         connection->addListener([this](const QString &sql) { statements.append(sql); });
         auto w = window();
         EXPECT_EQ(w->list()->headerItem()->text(4), QStringLiteral("Poslední změna"));
-        const QString years = statements.filter(QStringLiteral("from zadost_kredit z")).value(0);
+        // The last changes are read from one table of the two (the look
+        // for the tables names both).
+        QStringList reads = statements;
+        reads.removeIf([](const QString &s) { return s.contains(QStringLiteral("information_")); });
+        const QString sent = reads.join(u'\n');
         if (c.reads) {
-            EXPECT_TRUE(years.contains(QStringLiteral("left join ") + QLatin1String(c.reads)))
-                << years.toStdString();
-            // One table of the two.
-            EXPECT_NE(years.contains(QStringLiteral("historie")),
-                      years.contains(QStringLiteral("posledni_zmena")))
-                << years.toStdString();
+            EXPECT_TRUE(sent.contains(QLatin1String(c.reads))) << sent.toStdString();
+            EXPECT_NE(sent.contains(QStringLiteral("historie")),
+                      sent.contains(QStringLiteral("posledni_zmena")))
+                << sent.toStdString();
         }
         QTreeWidgetItem *zd = w->list()->topLevelItem(2);
         EXPECT_EQ(zd->text(4), c.reads ? QStringLiteral("6.5.2026 10:07 petr") : QString());
