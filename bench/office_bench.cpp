@@ -132,8 +132,7 @@ BENCHMARK(BM_ChooserRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 // From the window's creation (the list read from the server and filled)
 // to the window shown and painted.
-void BM_ChooserOpen(benchmark::State &s) {
-    ZConnection &c = *chooserData().conn;
+void opens(benchmark::State &s, ZConnection &c) {
     for (auto _ : s) {
         auto w = openChooser(c);
         if (w->list()->topLevelItemCount() != kCompanies)
@@ -143,6 +142,10 @@ void BM_ChooserOpen(benchmark::State &s) {
         QApplication::processEvents();
         s.ResumeTiming();
     }
+}
+
+void BM_ChooserOpen(benchmark::State &s) {
+    opens(s, *chooserData().conn);
 }
 BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -157,15 +160,7 @@ void BM_ChooserOpenFromHistory(benchmark::State &s) {
         auto c = session(d.db); // looks for the tables anew
         if (history::lastChangeKept(*c) || !history::kept(*c))
             s.SkipWithError("not a database with the history alone");
-        for (auto _ : s) {
-            auto w = openChooser(*c);
-            if (w->list()->topLevelItemCount() != kCompanies)
-                s.SkipWithError("the list is not complete");
-            s.PauseTiming();
-            w.reset();
-            QApplication::processEvents();
-            s.ResumeTiming();
-        }
+        opens(s, *c);
     }
     d.conn->run(QStringLiteral(
         "rename table zadost_kredit_posledni_zmena_stranou to zadost_kredit_posledni_zmena"));
