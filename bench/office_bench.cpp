@@ -4,7 +4,9 @@
 //
 //   chooser: 20 000 companies with 60 000 applications (2016 to 2018)
 //            and 1 000 000 change history entries; the list opened (with
-//            each application's last change), and keystrokes in its filter
+//            each application's last change, from the last changes that
+//            upgrade.sql fills from the history, and in a database that
+//            keeps the history alone), and keystrokes in its filter
 //   history: the history window of an application with 10 000 entries
 //            (the explain of its select printed to stderr)
 //   scale:   zadost_kredit of 500 000 rows (20 000 companies, 1994 to 2018,
@@ -20,6 +22,7 @@
 #include "records/history.h"
 #include "records/opening.h"
 #include "records/query.h"
+#include "tests/support/adminsql.h"
 #include "tests/support/testdb.h"
 #include "ui/historywindow.h"
 
@@ -88,6 +91,10 @@ void addHistory(ZConnection &c) {
         "'pozn_duvod'), s.seq * 100, s.seq * 100 + 50, s.seq % 2 from zadost_kredit z join "
         "seq_1_to_17 s"));
     c.run(QStringLiteral("analyze table zadost_kredit_historie"));
+    // Each application's last change, as upgrade.sql fills them.
+    c.run(test::adminStatement(QStringLiteral("upgrade.sql"),
+                               QStringLiteral("INSERT INTO zadost_kredit_posledni_zmena")));
+    c.run(QStringLiteral("analyze table zadost_kredit_posledni_zmena"));
 }
 
 struct ChooserData {
@@ -125,8 +132,7 @@ BENCHMARK(BM_ChooserRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 // From the window's creation (the list read from the server and filled)
 // to the window shown and painted.
-void BM_ChooserOpen(benchmark::State &s) {
-    ZConnection &c = *chooserData().conn;
+void opens(benchmark::State &s, ZConnection &c) {
     for (auto _ : s) {
         auto w = openChooser(c);
         if (w->list()->topLevelItemCount() != kCompanies)
@@ -137,7 +143,29 @@ void BM_ChooserOpen(benchmark::State &s) {
         s.ResumeTiming();
     }
 }
+
+void BM_ChooserOpen(benchmark::State &s) {
+    opens(s, *chooserData().conn);
+}
 BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same in a database that keeps the history without the last changes
+// (upgraded before they came): each application's newest entry is looked
+// up in the history. The table is put aside for it and back after it.
+void BM_ChooserOpenFromHistory(benchmark::State &s) {
+    ChooserData &d = chooserData();
+    d.conn->run(QStringLiteral(
+        "rename table zadost_kredit_posledni_zmena to zadost_kredit_posledni_zmena_stranou"));
+    {
+        auto c = session(d.db); // looks for the tables anew
+        if (history::lastChangeKept(*c) || !history::kept(*c))
+            s.SkipWithError("not a database with the history alone");
+        opens(s, *c);
+    }
+    d.conn->run(QStringLiteral(
+        "rename table zadost_kredit_posledni_zmena_stranou to zadost_kredit_posledni_zmena"));
+}
+BENCHMARK(BM_ChooserOpenFromHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void key(QWidget *w, int code, const QString &text) {
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);

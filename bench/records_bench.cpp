@@ -3,6 +3,7 @@
 #include "calc/calc.h"
 #include "records/query.h"
 #include "records/saving.h"
+#include "tests/support/adminsql.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,15 @@ using namespace varnok;
 
 namespace {
 
+// What a database keeps of the changes.
+enum class Kept { Nothing, History, HistoryAndLastChanges };
+
 // A full row; with a change history of 1 000 000 entries of other
-// applications, or in a database without the history.
+// applications (and their last changes, as upgrade.sql fills them), or in
+// a database without them.
 struct FullRow {
-    explicit FullRow(bool history) : db(), conn(db.connect()), q(conn.get()) {
+    explicit FullRow(Kept kept) : db(), conn(db.connect()), q(conn.get()) {
+        const bool history = kept != Kept::Nothing;
         if (history)
             db.exec(QStringLiteral(
                 "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, "
@@ -25,6 +31,12 @@ struct FullRow {
                 "seq_1_to_1000000"));
         else
             db.exec(QStringLiteral("drop table zadost_kredit_historie"));
+        if (kept == Kept::HistoryAndLastChanges)
+            db.exec(
+                test::adminStatement(QStringLiteral("upgrade.sql"),
+                                     QStringLiteral("INSERT INTO zadost_kredit_posledni_zmena")));
+        else
+            db.exec(QStringLiteral("drop table zadost_kredit_posledni_zmena"));
         // The server writes the million new rows out for a while: the saves
         // are timed once it has, not against that writing.
         for (int i = 0; history && i < 60; ++i) {
@@ -56,12 +68,17 @@ struct FullRow {
 };
 
 FullRow &row() {
-    static FullRow r(true);
+    static FullRow r(Kept::HistoryAndLastChanges);
+    return r;
+}
+
+FullRow &rowWithHistoryAlone() {
+    static FullRow r(Kept::History);
     return r;
 }
 
 FullRow &rowWithoutHistory() {
-    static FullRow r(false);
+    static FullRow r(Kept::Nothing);
     return r;
 }
 
@@ -87,27 +104,35 @@ void BM_PostOneChangedColumn(benchmark::State &s) {
 }
 BENCHMARK(BM_PostOneChangedColumn);
 
-void BM_Save(benchmark::State &s) {
-    ZQuery &q = row().q;
+void saves(benchmark::State &s, ZQuery &q) {
     int v = 0;
     for (auto _ : s) {
         q.edit();
         q.fieldByName(QStringLiteral("zavazky")).setAsInteger(++v);
-        saving::commitRow(q); // post, commit, start transaction, read back
+        // post, the entry and the last change, commit, start transaction,
+        // read back
+        saving::commitRow(q);
     }
+}
+
+void BM_Save(benchmark::State &s) {
+    saves(s, row().q);
 }
 BENCHMARK(BM_Save);
 
+// The same save in a database that keeps the history without the last
+// changes: what the last change costs is the difference (BM_Save's
+// database holds the last changes of the 58 824 applications of its
+// million entries).
+void BM_SaveWithHistoryAlone(benchmark::State &s) {
+    saves(s, rowWithHistoryAlone().q);
+}
+BENCHMARK(BM_SaveWithHistoryAlone);
+
 // The same save in a database without the change history: what the
-// history's entry costs is the difference.
+// history's entry and the last change cost is the difference.
 void BM_SaveWithoutHistory(benchmark::State &s) {
-    ZQuery &q = rowWithoutHistory().q;
-    int v = 0;
-    for (auto _ : s) {
-        q.edit();
-        q.fieldByName(QStringLiteral("zavazky")).setAsInteger(++v);
-        saving::commitRow(q);
-    }
+    saves(s, rowWithoutHistory().q);
 }
 BENCHMARK(BM_SaveWithoutHistory);
 

@@ -551,6 +551,25 @@ private:
                QStringLiteral("insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, "
                               "druh, sloupec) select id, now(3), '', '', '', '' from "
                               "zadost_kredit where 1 = 0")});
+        // Without the last changes the program works, and the company
+        // chooser looks each application's newest entry up in the history.
+        if (!history::lastChangeKept(m_connection)) {
+            m_report.advise(QStringLiteral("Poslední změny žádostí (zadost_kredit_posledni_zmena) "
+                                           "chybějí nebo k nim účet nemá právo: výběr firmy je "
+                                           "hledá v historii změn, s velkou historií pomaleji. "
+                                           "Co dělat: %1, pak account.sql.")
+                                .arg(kUpgradeSql));
+            return;
+        }
+        right(QStringLiteral("SELECT, INSERT a UPDATE na zadost_kredit_posledni_zmena (poslední "
+                             "změny)"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE ON %1.zadost_kredit_posledni_zmena TO ")
+                      .arg(db) +
+                  account(),
+              {QStringLiteral("select * from zadost_kredit_posledni_zmena limit 0"),
+               QStringLiteral("insert into zadost_kredit_posledni_zmena (zadost_id, kdy, ucet, "
+                              "pocitac) select id, now(3), '', '' from zadost_kredit where 1 = 0 "
+                              "on duplicate key update kdy = values(kdy)")});
     }
 
     void indexes() {
@@ -596,10 +615,11 @@ private:
                                            "třeba nejdřív sloučit). Co dělat: %2.")
                                 .arg(uniqueKey, kUpgradeSql));
         else
-            line(unique, uniqueKey,
-                 QStringLiteral("na clusteru je povinný: zámek generování platí jen na jednom "
-                                "uzlu, program proto bez klíče nové žádosti negeneruje (upgrade.sql "
-                                "vypíše žádosti zadané dvakrát, které je třeba nejdřív sloučit)"));
+            line(
+                unique, uniqueKey,
+                QStringLiteral("na clusteru je povinný: zámek generování platí jen na jednom "
+                               "uzlu, program proto bez klíče nové žádosti negeneruje (upgrade.sql "
+                               "vypíše žádosti zadané dvakrát, které je třeba nejdřív sloučit)"));
     }
 
     void binaryLog() {

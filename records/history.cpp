@@ -13,11 +13,13 @@
 namespace varnok::history {
 
 const QString kTable = QStringLiteral("zadost_kredit_historie");
+const QString kLastChangeTable = QStringLiteral("zadost_kredit_posledni_zmena");
 
 namespace {
 
 // The answer of the probe, kept on the connection object for its database.
 const char *const kKeptProperty = "varnok05.history.kept";
+const char *const kLastChangeProperty = "varnok05.history.lastChange";
 const char *const kProbedProperty = "varnok05.history.database";
 
 const QString kColumns = QStringLiteral(
@@ -58,6 +60,22 @@ void execute(ZConnection &c, const QString &statement) {
     ZQuery q(&c);
     q.sql() << statement;
     q.execSQL();
+}
+
+// The entries of one change in one statement, then the application's last
+// change from them: every entry of a statement has the same time, account
+// and machine, so the first one (last_insert_id(), looked up by the
+// primary key, which locks that one row only) stands for them all. An
+// insert that added nothing leaves the last change as it was.
+void insertEntries(ZConnection &c, const QString &statement) {
+    execute(c, statement);
+    if (c.affectedRows() == 0 || !lastChangeKept(c))
+        return;
+    execute(c, QStringLiteral("insert into %1 (zadost_id, kdy, ucet, pocitac) select zadost_id, "
+                              "kdy, ucet, pocitac from %2 where id = last_insert_id() on "
+                              "duplicate key update kdy = values(kdy), ucet = values(ucet), "
+                              "pocitac = values(pocitac)")
+                   .arg(kLastChangeTable, kTable));
 }
 
 QString systemAccount() {
@@ -124,31 +142,46 @@ bool cannotAnswer(const SqlError &e) {
 
 void probe(ZConnection &c) {
     // A server that cannot answer keeps no history for this connection:
-    // the program works as without the table. Any other failure is the
+    // the program works as without the tables. Any other failure is the
     // caller's: the look runs inside a save or a generation, whose
     // transaction a lost connection or another node's commit may have
     // ended, and is asked again next time.
-    bool found = false;
+    bool found = false, lastChange = false;
     try {
-        ZQuery q(&c);
-        q.sql() << QStringLiteral("select count(*) from information_schema.tables where "
-                                  "table_schema = database() and table_name = '%1'")
-                       .arg(kTable);
-        q.open();
-        found = !q.isEmpty() && q.field(0).asInteger() > 0;
+        const ResultSet r =
+            c.run(QStringLiteral("select lower(table_name) from information_schema.tables where "
+                                 "table_schema = database() and table_name in ('%1', '%2')")
+                      .arg(kTable, kLastChangeTable));
+        for (const std::vector<QByteArray> &row : r.rows) {
+            const QString name = QString::fromLatin1(row.at(0));
+            found = found || name == kTable;
+            lastChange = lastChange || name == kLastChangeTable;
+        }
     } catch (const SqlError &e) {
         if (!cannotAnswer(e))
             throw;
     }
     c.setProperty(kKeptProperty, found);
+    c.setProperty(kLastChangeProperty, found && lastChange);
     c.setProperty(kProbedProperty, c.Database);
 }
 
-bool kept(ZConnection &c) {
-    if (c.property(kProbedProperty).toString() != c.Database ||
-        !c.property(kKeptProperty).isValid())
+namespace {
+
+bool probed(ZConnection &c, const char *property) {
+    if (c.property(kProbedProperty).toString() != c.Database || !c.property(property).isValid())
         probe(c);
-    return c.property(kKeptProperty).toBool();
+    return c.property(property).toBool();
+}
+
+} // namespace
+
+bool kept(ZConnection &c) {
+    return probed(c, kKeptProperty);
+}
+
+bool lastChangeKept(ZConnection &c) {
+    return probed(c, kLastChangeProperty);
 }
 
 void recordSave(ZQuery &q) {
@@ -173,8 +206,8 @@ void recordSave(ZQuery &q) {
                     QStringLiteral(", (select ") + column + from + QStringLiteral(", ") +
                     (p.typed ? u'0' : u'1') + u')';
     }
-    execute(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns +
-                   QStringLiteral(" values ") + rows.join(QStringLiteral(", ")));
+    insertEntries(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns +
+                         QStringLiteral(" values ") + rows.join(QStringLiteral(", ")));
 }
 
 void recordGeneration(ZQuery &q) {
@@ -201,8 +234,8 @@ void recordGeneration(ZQuery &q) {
                      QStringLiteral(" is not null");
     }
     if (!parts.isEmpty())
-        execute(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns + u'\n' +
-                       parts.join(QStringLiteral("\nunion all ")));
+        insertEntries(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns + u'\n' +
+                             parts.join(QStringLiteral("\nunion all ")));
 }
 
 void recordOrderData(ZQuery &q, const QString &ico, const QString &amount) {
@@ -214,11 +247,11 @@ void recordOrderData(ZQuery &q, const QString &ico, const QString &amount) {
     // unchanged is refused after the update, and the entry goes with it).
     const QString stored =
         QStringLiteral("coalesce(a.kreditnavi - a.kreditnavi, 0) + (%1)").arg(amount);
-    execute(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns +
-                   QStringLiteral(" select ") + identity(q, Kind::OrderData) +
-                   QStringLiteral("'kreditnavi', a.kreditnavi, %1, 0 from adresarbor a where "
-                                  "a.ico = %2 and not (a.kreditnavi <=> %1) for update")
-                       .arg(stored, c.doubleQuoted(ico)));
+    insertEntries(c, QStringLiteral("insert into ") + kTable + u' ' + kColumns +
+                         QStringLiteral(" select ") + identity(q, Kind::OrderData) +
+                         QStringLiteral("'kreditnavi', a.kreditnavi, %1, 0 from adresarbor a where "
+                                        "a.ico = %2 and not (a.kreditnavi <=> %1) for update")
+                             .arg(stored, c.doubleQuoted(ico)));
 }
 
 QString entriesQuery(ZConnection &c, qlonglong applicationId, const QString &column) {

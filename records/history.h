@@ -17,11 +17,20 @@ class ZQuery;
 namespace history {
 
 extern const QString kTable;
+// The last change of each application (table zadost_kredit_posledni_zmena):
+// the time, account and machine of its newest entries, one row per
+// application, written by the same changes right after their entries, so
+// that the company chooser reads them in one join.
+extern const QString kLastChangeTable;
 
-// Whether the connection's database keeps a history. Asked of the server
-// once per connection and database; probe() asks at once (right after
-// connecting, so that no save has to ask in the middle of its statements).
+// Whether the connection's database keeps a history, and beside it the
+// last changes (a database upgraded before that table came keeps the
+// history alone). Asked of the server once per connection and database;
+// probe() asks at once (right after connecting, so that no save has to ask
+// in the middle of its statements). A table the account has no right to
+// counts as missing: the server does not show it.
 bool kept(ZConnection &c);
+bool lastChangeKept(ZConnection &c);
 void probe(ZConnection &c);
 
 // What the administrator runs to start a history in a database without
@@ -36,6 +45,10 @@ QString machine();
 // Kinds of change as stored in the column druh.
 enum class Kind { Save, Merge, Generation, OrderData };
 QString kindName(Kind kind);
+
+// Each of the three writes its entries in one statement and then, where
+// that statement added any and the database keeps the last changes, sets
+// the application's last change to them in one more.
 
 // A save: the columns q posted since its row was read (ZQuery::takePosted),
 // the old value as the server held it under the save's row lock, the new

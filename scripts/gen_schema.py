@@ -6,9 +6,9 @@
 - db/admin/create.sql for an office's administrator: creates only the
   tables that do not exist yet and never drops or changes one.
 
-The change history's table is also written into its step of
+The change history's tables are also written into their steps of
 db/admin/upgrade.sql (between the marker lines), so that an older database
-gets exactly the table a new one has.
+gets exactly the tables a new one has.
 
 The application table has long families of numbered columns; they are
 generated here so that no row number is missed. Run it after a change and
@@ -89,8 +89,9 @@ def table(name, comment, lines, replace):
 
 
 HISTORY = "zadost_kredit_historie"
+LAST_CHANGE = "zadost_kredit_posledni_zmena"
 UPGRADE_BEGIN = "-- 4. The change history (written by scripts/gen_schema.py)."
-UPGRADE_END = "-- End of step 4."
+UPGRADE_END = "-- End of steps 4 and 5."
 
 
 def history_lines():
@@ -124,17 +125,60 @@ def history_lines():
     ]
 
 
+def last_change_lines():
+    """The newest change of each application, as its newest history entry
+    has it: one row per application, written by the program in the same
+    transaction as the entries, so that the company chooser reads the last
+    changes in one join instead of looking into the history per
+    application."""
+    return [
+        "zadost_id INT NOT NULL",
+        "kdy DATETIME(3) NOT NULL",
+        "ucet VARCHAR(64) NOT NULL",
+        "pocitac VARCHAR(64) NOT NULL",
+        "PRIMARY KEY (zadost_id)",
+    ]
+
+
+# The newest entry of every application; an application whose row differs
+# is brought up to date, one that agrees is left alone.
+LAST_CHANGE_FILL = (
+    "INSERT INTO %s (zadost_id, kdy, ucet, pocitac) SELECT h.zadost_id, h.kdy, h.ucet, "
+    "h.pocitac FROM (SELECT zadost_id, MAX(id) AS id FROM %s GROUP BY zadost_id) n, %s h "
+    "WHERE h.id = n.id ON DUPLICATE KEY UPDATE kdy = VALUES(kdy), ucet = VALUES(ucet), "
+    "pocitac = VALUES(pocitac);" % (LAST_CHANGE, HISTORY, HISTORY))
+
+
+def missing(name):
+    return ("SET @upg_missing = (SELECT COUNT(*) = 0 FROM information_schema.TABLES WHERE "
+            "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%s');" % name)
+
+
 def upgrade_step():
     create = table(HISTORY, "The change history of the applications.", history_lines(),
                    False).rstrip("\n")
+    create_last = table(LAST_CHANGE, "The last change of each application.",
+                        last_change_lines(), False).rstrip("\n")
     return "\n".join([
         UPGRADE_BEGIN,
         "-- Created when missing; an existing history stays as it is.",
-        "SET @upg_missing = (SELECT COUNT(*) = 0 FROM information_schema.TABLES WHERE "
-        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%s');" % HISTORY,
+        missing(HISTORY),
         create,
         "SELECT IF(@upg_missing, '%s: vytvořena (historie změn)', '%s: beze změny') AS `upgrade`;"
         % (HISTORY, HISTORY),
+        "",
+        "-- 5. The last change of each application, which the company chooser shows.",
+        "-- Created when missing and filled from the history; a later run brings",
+        "-- up to date what copies of the program without this table recorded",
+        "-- in the history meanwhile.",
+        missing(LAST_CHANGE),
+        create_last,
+        LAST_CHANGE_FILL,
+        "SET @upg_filled = ROW_COUNT();",
+        "SELECT CASE WHEN @upg_missing THEN CONCAT('%s: vytvořena, naplněna z historie "
+        "(žádostí: ', @upg_filled, ')') WHEN @upg_filled > 0 THEN '%s: doplněna z historie' "
+        "ELSE '%s: beze změny' END AS `upgrade`;"
+        % (LAST_CHANGE, LAST_CHANGE, LAST_CHANGE),
         UPGRADE_END,
     ]) + "\n"
 
@@ -184,6 +228,8 @@ def main():
                   orders, replace),
             table(HISTORY, "The change history of the applications: who changed which "
                   "column, when, from what to what.", history_lines(), replace),
+            table(LAST_CHANGE, "The last change of each application, as its newest history "
+                  "entry has it (the company chooser shows it).", last_change_lines(), replace),
         ]
 
     generated = [

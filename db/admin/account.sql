@@ -18,6 +18,11 @@
 --                                             only where the table exists,
 --                                             run this file again after
 --                                             upgrade.sql created it)
+--   zadost_kredit_posledni_zmena  SELECT, INSERT, UPDATE (the last change
+--                                             of each application, kept
+--                                             beside the history for the
+--                                             company chooser; granted
+--                                             only where the table exists)
 --
 -- No other row may be deleted, no table created, altered or dropped. Rights the
 -- account had before are taken away first, so running it again for an
@@ -103,6 +108,12 @@ DEALLOCATE PREPARE acc_stmt;
 
 SET @acc_history = (SELECT COUNT(*) > 0 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zadost_kredit_historie');
 SET @acc_sql = IF(@acc_ok AND @acc_history, CONCAT('GRANT SELECT, INSERT ON ', @acc_db, '.zadost_kredit_historie TO ', @acc_account), 'DO 0');
+PREPARE acc_stmt FROM @acc_sql;
+EXECUTE acc_stmt;
+DEALLOCATE PREPARE acc_stmt;
+
+SET @acc_last_change = (SELECT COUNT(*) > 0 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zadost_kredit_posledni_zmena');
+SET @acc_sql = IF(@acc_ok AND @acc_last_change, CONCAT('GRANT SELECT, INSERT, UPDATE ON ', @acc_db, '.zadost_kredit_posledni_zmena TO ', @acc_account), 'DO 0');
 PREPARE acc_stmt FROM @acc_sql;
 EXECUTE acc_stmt;
 DEALLOCATE PREPARE acc_stmt;

@@ -262,3 +262,12 @@ CREATE TABLE IF NOT EXISTS zadost_kredit_historie (
   PRIMARY KEY (id),
   KEY zadost_kredit_historie_zadost (zadost_id, id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
+
+-- The last change of each application, as its newest history entry has it (the company chooser shows it).
+CREATE TABLE IF NOT EXISTS zadost_kredit_posledni_zmena (
+  zadost_id INT NOT NULL,
+  kdy DATETIME(3) NOT NULL,
+  ucet VARCHAR(64) NOT NULL,
+  pocitac VARCHAR(64) NOT NULL,
+  PRIMARY KEY (zadost_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;

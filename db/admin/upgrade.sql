@@ -12,10 +12,15 @@
 --      by, and the list of those applications (merge them by hand, then run
 --      this file again: the unique key then replaces that plain index);
 --   4. the table zadost_kredit_historie, the change history that the
---      program writes with every change it makes (created when missing).
+--      program writes with every change it makes (created when missing);
+--   5. the table zadost_kredit_posledni_zmena, the last change of each
+--      application, which the program writes beside the history and the
+--      company chooser shows (created when missing, and filled from the
+--      history: the newest entry of each application).
 --
 -- Every step looks first and does nothing when it is done already, so the
--- file can be run any number of times. No row is changed. Run it as an
+-- file can be run any number of times. No row of the applications, the
+-- companies or the history is changed. Run it as an
 -- administrator in the program's database while nobody works with the
 -- program (converting a table copies it):
 --
@@ -121,4 +126,21 @@ CREATE TABLE IF NOT EXISTS zadost_kredit_historie (
   KEY zadost_kredit_historie_zadost (zadost_id, id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
 SELECT IF(@upg_missing, 'zadost_kredit_historie: vytvořena (historie změn)', 'zadost_kredit_historie: beze změny') AS `upgrade`;
--- End of step 4.
+
+-- 5. The last change of each application, which the company chooser shows.
+-- Created when missing and filled from the history; a later run brings
+-- up to date what copies of the program without this table recorded
+-- in the history meanwhile.
+SET @upg_missing = (SELECT COUNT(*) = 0 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'zadost_kredit_posledni_zmena');
+-- The last change of each application.
+CREATE TABLE IF NOT EXISTS zadost_kredit_posledni_zmena (
+  zadost_id INT NOT NULL,
+  kdy DATETIME(3) NOT NULL,
+  ucet VARCHAR(64) NOT NULL,
+  pocitac VARCHAR(64) NOT NULL,
+  PRIMARY KEY (zadost_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci;
+INSERT INTO zadost_kredit_posledni_zmena (zadost_id, kdy, ucet, pocitac) SELECT h.zadost_id, h.kdy, h.ucet, h.pocitac FROM (SELECT zadost_id, MAX(id) AS id FROM zadost_kredit_historie GROUP BY zadost_id) n, zadost_kredit_historie h WHERE h.id = n.id ON DUPLICATE KEY UPDATE kdy = VALUES(kdy), ucet = VALUES(ucet), pocitac = VALUES(pocitac);
+SET @upg_filled = ROW_COUNT();
+SELECT CASE WHEN @upg_missing THEN CONCAT('zadost_kredit_posledni_zmena: vytvořena, naplněna z historie (žádostí: ', @upg_filled, ')') WHEN @upg_filled > 0 THEN 'zadost_kredit_posledni_zmena: doplněna z historie' ELSE 'zadost_kredit_posledni_zmena: beze změny' END AS `upgrade`;
+-- End of steps 4 and 5.

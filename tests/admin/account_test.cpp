@@ -38,6 +38,7 @@ protected:
         host = fx->db().server().host;
         const ClientRun made = createAccount(fx->db().name(), user, host, kPassword);
         ASSERT_EQ(made.status, 0) << made.output.toStdString();
+        grants = made.output; // the script ends showing them
         fx->writeConfiguration(QStringLiteral("User=%1\r\nPassword=%2\r\n").arg(user, kPassword));
         QFile::copy(QStringLiteral(VARNOK_SOURCE_DIR "/resources/zadost.fr3"),
                     fx->programDir() + QStringLiteral("zadost.fr3"));
@@ -66,6 +67,7 @@ protected:
 
     std::unique_ptr<FormFixture> fx;
     QString user, host;
+    QString grants;
 };
 
 } // namespace
@@ -166,7 +168,8 @@ TEST_F(AccountTest, ARefusedRightIsNamed) {
 }
 
 // The program's account adds entries to the change history and reads
-// them, and can neither change nor delete one.
+// them, and can neither change nor delete one; it sets the last change of
+// an application (added, then changed) and cannot delete it either.
 TEST_F(AccountTest, TheHistoryCanOnlyBeAddedToAndRead) {
     start(kIco, QStringLiteral("2018"), {});
     form().ZQuery1->edit();
@@ -186,9 +189,19 @@ TEST_F(AccountTest, TheHistoryCanOnlyBeAddedToAndRead) {
                   .rows.front()
                   .front(),
               QByteArray("2"));
+    // The save added the last change, the order data changed it.
+    EXPECT_EQ(account
+                  .run(QStringLiteral("select count(*) from zadost_kredit_posledni_zmena p join "
+                                      "zadost_kredit_historie h on h.zadost_id = p.zadost_id "
+                                      "and h.kdy = p.kdy where h.druh = 'objednavky'"))
+                  .rows.front()
+                  .front(),
+              QByteArray("1"));
     for (const char *statement :
          {"update zadost_kredit_historie set nova = '1'", "delete from zadost_kredit_historie",
-          "truncate table zadost_kredit_historie", "drop table zadost_kredit_historie"}) {
+          "truncate table zadost_kredit_historie", "drop table zadost_kredit_historie",
+          "delete from zadost_kredit_posledni_zmena", "truncate table zadost_kredit_posledni_zmena",
+          "drop table zadost_kredit_posledni_zmena"}) {
         SCOPED_TRACE(statement);
         int code = 0;
         try {
@@ -200,4 +213,13 @@ TEST_F(AccountTest, TheHistoryCanOnlyBeAddedToAndRead) {
     }
     EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit_historie")),
               QStringLiteral("2"));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit_posledni_zmena")),
+              QStringLiteral("1"));
+    const QString on = QStringLiteral(" ON `%1`.").arg(fx->db().name());
+    EXPECT_TRUE(grants.contains(QStringLiteral("GRANT SELECT, INSERT") + on +
+                                QStringLiteral("`zadost_kredit_historie` TO")))
+        << grants.toStdString();
+    EXPECT_TRUE(grants.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE") + on +
+                                QStringLiteral("`zadost_kredit_posledni_zmena` TO")))
+        << grants.toStdString();
 }

@@ -50,19 +50,30 @@ dump() {
 }
 
 # The program's tables as an older installation has them: MyISAM, cp1250,
-# no key besides the primary ones, no change history.
+# no key besides the primary ones, no change history and no last changes.
 legacy_schema() {
-  sed -e '/^-- The change history/,/^) ENGINE/d' \
+  sed -e '/^-- The change history/,/^) ENGINE/d' -e '/^-- The last change/,/^) ENGINE/d' \
     -e 's/ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_czech_ci/ENGINE=MyISAM DEFAULT CHARSET=cp1250/' \
     -e '/UNIQUE KEY/d' -e '/KEY zadost_kredit_rok/d' -e 's/^  PRIMARY KEY (id),$/  PRIMARY KEY (id)/' \
     "$ROOT/db/schema.sql"
 }
 
-# The history table's definition as the server shows it, without its name's
-# database and the counter.
-history_definition() {
-  sql --skip-column-names --raw "$1" -e "show create table zadost_kredit_historie" |
+# A table's definition as the server shows it, without its name's database
+# and the counter: definition <database> [<table>] (the history by default).
+definition() {
+  sql --skip-column-names --raw "$1" -e "show create table ${2:-zadost_kredit_historie}" |
     cut -f2- | sed -e 's/ AUTO_INCREMENT=[0-9]*//'
+}
+
+# The applications whose last change is not their newest history entry's
+# (time, account, machine), or that have one without any entry.
+last_change_differences() {
+  sql --skip-column-names "$1" -e "select count(*) from (select n.zadost_id from (select zadost_id,
+    max(id) as id from zadost_kredit_historie group by zadost_id) n join zadost_kredit_historie h on
+    h.id = n.id left join zadost_kredit_posledni_zmena p on p.zadost_id = n.zadost_id where not
+    (p.kdy <=> h.kdy and p.ucet <=> h.ucet and p.pocitac <=> h.pocitac) union all select p.zadost_id
+    from zadost_kredit_posledni_zmena p where not exists (select 1 from zadost_kredit_historie h
+    where h.zadost_id = p.zadost_id)) d"
 }
 
 # legacy_database <name> <extra SQL>: a legacy database with the demo rows.
@@ -110,14 +121,29 @@ check_upgrade() {
   grep -qxF "zadost_kredit_historie: vytvořena (historie změn)" "$WORK/$db.first" ||
     fail "$db: the first run did not create the history: $(cat "$WORK/$db.first")"
   grep -qxF "zadost_kredit_historie: beze změny" "$WORK/$db.second" || fail "$db: the second run touched the history"
-  history_definition "$db" >"$WORK/$db.history"
+  definition "$db" >"$WORK/$db.history"
   cmp -s "$WORK/$db.history" "$WORK/created.history" ||
     fail "$db: the upgrade's history table differs from create.sql's: $(diff "$WORK/created.history" "$WORK/$db.history")"
+  # The last changes: created (empty, as the history is) by the first run,
+  # left by the second, as create.sql creates them.
+  grep -qxF "zadost_kredit_posledni_zmena: vytvořena, naplněna z historie (žádostí: 0)" "$WORK/$db.first" ||
+    fail "$db: the first run did not create the last changes: $(cat "$WORK/$db.first")"
+  grep -qxF "zadost_kredit_posledni_zmena: beze změny" "$WORK/$db.second" || fail "$db: the second run touched the last changes"
+  definition "$db" zadost_kredit_posledni_zmena >"$WORK/$db.last_change"
+  cmp -s "$WORK/$db.last_change" "$WORK/created.last_change" ||
+    fail "$db: the upgrade's last changes differ from create.sql's: $(diff "$WORK/created.last_change" "$WORK/$db.last_change")"
+  # An entry written meanwhile by a copy of the program that did not know
+  # the last changes: the next run brings them up to date.
   sql "$db" -e "insert into zadost_kredit_historie (zadost_id, kdy, ucet, pocitac, druh, sloupec, stara, nova)
     values (1, now(3), 'jana', 'pc1', 'ulozeni', 'zadost', NULL, '5')"
-  sql "$db" <"$ROOT/db/admin/upgrade.sql" >/dev/null || fail "$db: the third upgrade failed"
+  sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.third" || fail "$db: the third upgrade failed"
   [ "$(sql --skip-column-names "$db" -e "select count(*) from zadost_kredit_historie")" = 1 ] ||
     fail "$db: an upgrade lost a history entry"
+  grep -qxF "zadost_kredit_posledni_zmena: doplněna z historie" "$WORK/$db.third" ||
+    fail "$db: the third run did not bring the last changes up to date: $(cat "$WORK/$db.third")"
+  [ "$(sql --skip-column-names "$db" -e "select concat_ws('/', zadost_id, ucet, pocitac) from zadost_kredit_posledni_zmena")" = 1/jana/pc1 ] ||
+    fail "$db: last changes after the third run: $(sql "$db" -e "select * from zadost_kredit_posledni_zmena")"
+  [ "$(last_change_differences "$db")" = 0 ] || fail "$db: the last changes differ from the history"
 
   if [ "$duplicates" = 1 ]; then
     # Both runs list the application entered twice, with both ids.
@@ -148,10 +174,42 @@ db=vt_create_history_$$
 DATABASES+=("$db")
 sql -e "create database $db character set utf8mb4 collate utf8mb4_czech_ci"
 sql "$db" <"$ROOT/db/admin/create.sql"
-history_definition "$db" >"$WORK/created.history"
+definition "$db" >"$WORK/created.history"
 grep -q 'KEY `zadost_kredit_historie_zadost` (`zadost_id`,`id`)' "$WORK/created.history" ||
   fail "create.sql: the history has no index by application: $(cat "$WORK/created.history")"
 grep -q 'ENGINE=InnoDB' "$WORK/created.history" || fail "create.sql: the history is not InnoDB"
+definition "$db" zadost_kredit_posledni_zmena >"$WORK/created.last_change"
+grep -q 'PRIMARY KEY (`zadost_id`)' "$WORK/created.last_change" ||
+  fail "create.sql: the last changes are not keyed by application: $(cat "$WORK/created.last_change")"
+grep -q 'ENGINE=InnoDB' "$WORK/created.last_change" || fail "create.sql: the last changes are not InnoDB"
+
+# An office upgraded before the last changes came: a history with entries
+# of several applications and clerks, no last changes. The upgrade fills
+# them with each application's newest entry, and changes nothing else.
+db=vt_upgrade_history_$$
+legacy_database "$db" ""
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >/dev/null || fail "$db: the upgrade failed"
+sql "$db" -e "drop table zadost_kredit_posledni_zmena;
+  insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, sloupec, stara, nova)
+    select z.id, z.ico, z.rok, '2026-01-01' + interval (z.id * 3 + s.seq) minute,
+      elt(s.seq, 'jana', 'petr', 'eva'), concat('pc', s.seq), 'ulozeni', 'zadost', s.seq, s.seq + 1
+    from zadost_kredit z join seq_1_to_3 s where z.id % 2 = 0"
+applications=$(sql --skip-column-names "$db" -e "select count(distinct zadost_id) from zadost_kredit_historie")
+[ "$applications" -gt 1 ] || fail "$db: the fixture has no history"
+dump "$db" >"$WORK/$db.before"
+sql "$db" -e "select * from zadost_kredit_historie order by id" >"$WORK/$db.history_before"
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.filled" || fail "$db: the upgrade over the history failed"
+grep -qxF "zadost_kredit_posledni_zmena: vytvořena, naplněna z historie (žádostí: $applications)" "$WORK/$db.filled" ||
+  fail "$db: the upgrade over the history says: $(cat "$WORK/$db.filled")"
+grep -qxF "zadost_kredit_historie: beze změny" "$WORK/$db.filled" || fail "$db: the upgrade touched the history"
+[ "$(last_change_differences "$db")" = 0 ] || fail "$db: the filled last changes differ from the history"
+[ "$(sql --skip-column-names "$db" -e "select count(*) from zadost_kredit_posledni_zmena where ucet = 'eva' and pocitac = 'pc3'")" = "$applications" ] ||
+  fail "$db: the last changes are not the newest entries: $(sql "$db" -e "select * from zadost_kredit_posledni_zmena")"
+dump "$db" | cmp -s "$WORK/$db.before" - || fail "$db: the upgrade over the history changed rows"
+sql "$db" -e "select * from zadost_kredit_historie order by id" | cmp -s "$WORK/$db.history_before" - ||
+  fail "$db: the upgrade changed history entries"
+sql "$db" <"$ROOT/db/admin/upgrade.sql" >"$WORK/$db.again" || fail "$db: the upgrade's second run failed"
+grep -qxF "zadost_kredit_posledni_zmena: beze změny" "$WORK/$db.again" || fail "$db: the second run changed the last changes"
 
 legacy_database vt_upgrade_dup_$$ \
   "insert into zadost_kredit (ico, rok, nazevpodni, zadost) values ('46345701', 2017, 'Žádost podruhé', 5)"

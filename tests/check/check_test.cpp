@@ -134,6 +134,8 @@ TEST_F(CheckTest, AServerSetUpByTheGuidePassesEveryLine) {
         QStringLiteral("✓ Právo UPDATE na sloupci kreditnavi"),
         QStringLiteral("✓ Právo CREATE TEMPORARY TABLES"),
         QStringLiteral("✓ Právo SELECT a INSERT na zadost_kredit_historie (historie změn)"),
+        QStringLiteral("✓ Právo SELECT, INSERT a UPDATE na zadost_kredit_posledni_zmena (poslední "
+                       "změny)"),
         QStringLiteral("✓ Index zadost_kredit (rok)"),
         QStringLiteral("✓ Index zadost_kredit (ico, rok)"),
         QStringLiteral("✓ Jedinečný klíč zadost_kredit (ico, rok)"),
@@ -147,6 +149,36 @@ TEST_F(CheckTest, AServerSetUpByTheGuidePassesEveryLine) {
         EXPECT_TRUE(r.has(line)) << line.toStdString() << "\n" << r.dump();
     for (const QString &line : r.lines)
         EXPECT_FALSE(line.startsWith(QStringLiteral("✗"))) << line.toStdString();
+}
+
+// A database upgraded before the last changes came, or an account not
+// given its rights on them after the upgrade: advised, not failed, as the
+// program works without them.
+TEST_F(CheckTest, WithoutTheLastChangesTheAdministratorIsAdvised) {
+    auto db = guidedDatabase();
+    const QString advice = QStringLiteral(
+        "! Poslední změny žádostí (zadost_kredit_posledni_zmena) chybějí nebo k nim účet nemá "
+        "právo: výběr firmy je hledá v historii změn, s velkou historií pomaleji. Co dělat: "
+        "spusťte upgrade.sql");
+    const ClientRun revoked = rootClient(
+        db->name(), {},
+        QStringLiteral("revoke select, insert, update on `%1`.zadost_kredit_posledni_zmena from "
+                       "'%2'@'%3';")
+            .arg(db->name(), user, host)
+            .toUtf8());
+    ASSERT_EQ(revoked.status, 0) << revoked.output.toStdString();
+    Installation inst;
+    inst.configure(*db, user, kPassword);
+    CheckRun r = inst.run();
+    EXPECT_EQ(r.status, 0) << r.dump();
+    EXPECT_TRUE(r.has(advice)) << r.dump();
+    EXPECT_TRUE(r.has(QStringLiteral("✓ Právo SELECT a INSERT na zadost_kredit_historie")))
+        << r.dump();
+
+    db->exec(QStringLiteral("drop table zadost_kredit_posledni_zmena"));
+    r = inst.run();
+    EXPECT_EQ(r.status, 0) << r.dump();
+    EXPECT_TRUE(r.has(advice)) << r.dump();
 }
 
 TEST_F(CheckTest, ADeficientServerGetsItsCrossesAndAFailingStatus) {

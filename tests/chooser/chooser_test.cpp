@@ -3,6 +3,7 @@
 #include "chooser/launcher.h"
 #include "chooser/searchtext.h"
 #include "common/error.h"
+#include "tests/support/adminsql.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdb.h"
 #include "texts/splitfield.h"
@@ -383,8 +384,10 @@ TEST_F(ChooserTest, TheUnfoldedCurrentCompanyStaysWhileTypingNarrowsTheList) {
     EXPECT_TRUE(w->list()->topLevelItem(0)->isExpanded());
 }
 
-// Each application shows its last change from the history, the company
-// its newest; without the history the column stays empty.
+// Each application shows its last change, the company its newest: read
+// from the last changes kept beside the history, or, in a database that
+// keeps the history alone, from the history itself; without the history
+// the column stays empty.
 TEST_F(ChooserTest, EachApplicationShowsItsLastChangeAndWho) {
     connection->run(QStringLiteral(
         "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
@@ -395,23 +398,55 @@ TEST_F(ChooserTest, EachApplicationShowsItsLastChangeAndWho) {
         "insert into zadost_kredit_historie (zadost_id, ico, rok, kdy, ucet, pocitac, druh, "
         "sloupec, stara, nova) select id, ico, rok, '2026-05-06 10:07:00', 'petr', 'pc2', "
         "'ulozeni', 'zadost', '2', '3' from zadost_kredit where ico = '46345701' and rok = 2016"));
-    auto w = window();
-    QTreeWidgetItem *zd = w->list()->topLevelItem(2);
-    EXPECT_EQ(w->list()->headerItem()->text(4), QStringLiteral("Poslední změna"));
-    EXPECT_EQ(zd->text(4), QStringLiteral("6.5.2026 10:07 petr"));
-    zd->setExpanded(true);
-    ASSERT_EQ(zd->childCount(), 3);
-    EXPECT_EQ(zd->child(0)->text(4), QString()); // 2018: nothing recorded
-    EXPECT_EQ(zd->child(1)->text(4), QStringLiteral("4.3.2026 9:05 jana"));
-    EXPECT_EQ(zd->child(2)->text(4), QStringLiteral("6.5.2026 10:07 petr"));
-    EXPECT_EQ(w->list()->topLevelItem(0)->text(4), QString());
-
-    db->exec(QStringLiteral("drop table zadost_kredit_historie"));
-    auto legacy = db->connect();
-    openSession(*legacy);
-    const std::vector<Company> companies = loadCompanies(*legacy);
-    for (const Company &c : companies) {
-        EXPECT_TRUE(c.lastChange.isEmpty());
-        EXPECT_EQ(c.changes.size(), c.years.size());
+    // The last changes as the administrator's upgrade fills them from the
+    // history: the newest entry's.
+    const QString fill = varnok::test::adminStatement(
+        QStringLiteral("upgrade.sql"), QStringLiteral("INSERT INTO zadost_kredit_posledni_zmena"));
+    ASSERT_FALSE(fill.isEmpty());
+    connection->run(fill);
+    struct Case {
+        const char *what;
+        const char *drop;  // before the chooser opens
+        const char *reads; // the table its select reads the last changes from
+    };
+    const Case cases[] = {
+        {"the last changes", nullptr, "zadost_kredit_posledni_zmena"},
+        {"the history alone", "zadost_kredit_posledni_zmena", "zadost_kredit_historie"},
+        {"no history", "zadost_kredit_historie", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.drop)
+            db->exec(QStringLiteral("drop table ") + QLatin1String(c.drop));
+        // A new session: the tables are looked for once per connection.
+        connection = db->connect();
+        openSession(*connection);
+        statements.clear();
+        connection->addListener([this](const QString &sql) { statements.append(sql); });
+        auto w = window();
+        EXPECT_EQ(w->list()->headerItem()->text(4), QStringLiteral("Poslední změna"));
+        // The last changes are read from one table of the two (the look
+        // for the tables names both).
+        QStringList reads = statements;
+        reads.removeIf([](const QString &s) { return s.contains(QStringLiteral("information_")); });
+        const QString sent = reads.join(u'\n');
+        if (c.reads) {
+            EXPECT_TRUE(sent.contains(QLatin1String(c.reads))) << sent.toStdString();
+            EXPECT_NE(sent.contains(QStringLiteral("historie")),
+                      sent.contains(QStringLiteral("posledni_zmena")))
+                << sent.toStdString();
+        }
+        QTreeWidgetItem *zd = w->list()->topLevelItem(2);
+        EXPECT_EQ(zd->text(4), c.reads ? QStringLiteral("6.5.2026 10:07 petr") : QString());
+        zd->setExpanded(true);
+        ASSERT_EQ(zd->childCount(), 3);
+        EXPECT_EQ(zd->child(0)->text(4), QString()); // 2018: nothing recorded
+        EXPECT_EQ(zd->child(1)->text(4),
+                  c.reads ? QStringLiteral("4.3.2026 9:05 jana") : QString());
+        EXPECT_EQ(zd->child(2)->text(4),
+                  c.reads ? QStringLiteral("6.5.2026 10:07 petr") : QString());
+        EXPECT_EQ(w->list()->topLevelItem(0)->text(4), QString());
+        for (const Company &company : loadCompanies(*connection))
+            EXPECT_EQ(company.changes.size(), company.years.size());
     }
 }

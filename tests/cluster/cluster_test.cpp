@@ -271,7 +271,7 @@ TEST_F(ClusterTest, TheGenerationRaceOnTwoNodesMakesOneRowOrIsRefused) {
     // connection's first need, here inside the generation's transaction):
     // the server tells the conflict on whichever statement comes next.
     for (const char *step :
-         {"insert", "commit", "select count(*) from information_schema.tables"}) {
+         {"insert", "commit", "select lower(table_name) from information_schema.tables"}) {
         SCOPED_TRACE(step);
         m_db->exec(QStringLiteral("delete from zadost_kredit where ico = '2'"));
         auto a = m_db->connect();

@@ -1,8 +1,10 @@
 // The change history on real sessions: what a save, a merged save, a
 // generation and the order data record, that a failed save records
-// nothing, and that a database without the history gets today's
-// statements.
+// nothing, that each application's last change follows its newest entries,
+// and that a database without the history (or without the last changes)
+// gets today's statements.
 #include "calc/calc.h"
+#include "chooser/companies.h"
 #include "common/codepage.h"
 #include "common/error.h"
 #include "records/history.h"
@@ -13,6 +15,8 @@
 #include "tests/support/testdb.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -76,6 +80,19 @@ protected:
         return list;
     }
     QString server(const QString &sql) { return db->scalar(sql); }
+    // "time|account|machine" of an application's last change ("" for none).
+    QString lastChange(const QString &application) {
+        return server(QStringLiteral("select concat_ws('|', kdy, ucet, pocitac) from "
+                                     "zadost_kredit_posledni_zmena where zadost_id = %1")
+                          .arg(application));
+    }
+    // The same of the newest entry of an application matching `where`.
+    QString newestEntry(const QString &application, const QString &where = QStringLiteral("1")) {
+        return server(QStringLiteral("select concat_ws('|', kdy, ucet, pocitac) from "
+                                     "zadost_kredit_historie where zadost_id = %1 and %2 order "
+                                     "by id desc limit 1")
+                          .arg(application, where));
+    }
 
     std::unique_ptr<TestDatabase> db;
 };
@@ -135,25 +152,32 @@ TEST_F(HistoryTest, AFailedSaveRecordsNothing) {
     struct Case {
         const char *what;
         std::function<void(TestDatabase &)> prepare;
-        bool killAtTheEntries;
+        const char *killAt; // the statement the connection is killed at
+    };
+    auto refuse = [](const char *when, const char *table) {
+        return [=](TestDatabase &d) {
+            d.exec(QStringLiteral("create trigger vt_refuse %1 on %2 for each row signal sqlstate "
+                                  "'45000' set message_text = 'odmítnuto'")
+                       .arg(QLatin1String(when), QLatin1String(table)));
+        };
     };
     const std::vector<Case> cases = {
-        {"the server refuses the update",
-         [](TestDatabase &d) {
-             d.exec(QStringLiteral("create trigger vt_refuse before update on zadost_kredit for "
-                                   "each row signal sqlstate '45000' set message_text = "
-                                   "'odmítnuto'"));
-         },
-         false},
-        {"the server refuses the entry",
-         [](TestDatabase &d) {
-             d.exec(QStringLiteral("create trigger vt_refuse before insert on "
-                                   "zadost_kredit_historie for each row signal sqlstate '45000' "
-                                   "set message_text = 'odmítnuto'"));
-         },
-         false},
-        {"the connection is lost before the commit", [](TestDatabase &) {}, true},
+        {"the server refuses the update", refuse("before update", "zadost_kredit"), nullptr},
+        {"the server refuses the entry", refuse("before insert", "zadost_kredit_historie"),
+         nullptr},
+        {"the server refuses the last change",
+         refuse("before insert", "zadost_kredit_posledni_zmena"), nullptr},
+        {"the connection is lost at the entries", [](TestDatabase &) {},
+         "insert into zadost_kredit_historie"},
+        {"the connection is lost at the last change", [](TestDatabase &) {},
+         "insert into zadost_kredit_posledni_zmena"},
     };
+    // An earlier change, which a failed save leaves as it was.
+    const QString id = server(QStringLiteral("select id from zadost_kredit"));
+    const QString earlier = QStringLiteral("2026-01-02 03:04:05.678|jana|pc1");
+    db->exec(QStringLiteral("insert into zadost_kredit_posledni_zmena values (%1, "
+                            "'2026-01-02 03:04:05.678', 'jana', 'pc1')")
+                 .arg(id));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         db->exec(QStringLiteral("drop trigger if exists vt_refuse"));
@@ -165,18 +189,18 @@ TEST_F(HistoryTest, AFailedSaveRecordsNothing) {
         const QByteArray session =
             a.connection->run(QStringLiteral("select connection_id()")).rows.front().front();
         bool killed = false;
-        if (c.killAtTheEntries)
+        if (c.killAt)
             a.connection->addListener([&](const QString &sql) {
-                if (!killed &&
-                    sql.startsWith(QStringLiteral("insert into zadost_kredit_historie"))) {
+                if (!killed && sql.startsWith(QLatin1String(c.killAt))) {
                     killed = true;
                     admin->run(QStringLiteral("kill ") + QString::fromLatin1(session));
                 }
             });
         EXPECT_THROW(saving::commitRow(a.q), SqlError);
-        EXPECT_EQ(killed, c.killAtTheEntries);
+        EXPECT_EQ(killed, c.killAt != nullptr);
         EXPECT_EQ(server(QStringLiteral("select zavazky from zadost_kredit")), QStringLiteral("5"));
         EXPECT_EQ(entries(), QStringList());
+        EXPECT_EQ(lastChange(id), earlier);
         EXPECT_EQ(a.q.fieldByName(QStringLiteral("zavazky")).asString(), QStringLiteral("9"))
             << "the value stays in the window";
     }
@@ -187,6 +211,86 @@ TEST_F(HistoryTest, AFailedSaveRecordsNothing) {
     b.type("zavazky", QStringLiteral("9"));
     saving::commitRow(b.q);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("zavazky|5|9|0|ulozeni")});
+    EXPECT_EQ(lastChange(id), newestEntry(id));
+    EXPECT_NE(lastChange(id), earlier);
+}
+
+// Each change that records entries sets its application's last change to
+// them (their time, account and machine) in the same transaction; one that
+// records nothing leaves it. The chooser shows it.
+TEST_F(HistoryTest, TheLastChangeFollowsEveryChangeAndTheNewestWins) {
+    db->exec(QStringLiteral("insert into adresar (ico, kodpar, nazevpodni) values ('123', '77', "
+                            "'Statek')"));
+    const QString id = server(QStringLiteral("select id from zadost_kredit"));
+    // As the upgrade leaves an application changed before: an older change
+    // by someone else.
+    db->exec(QStringLiteral("insert into zadost_kredit_posledni_zmena values (%1, "
+                            "'2025-01-02 03:04:05.678', 'jana', 'pc1')")
+                 .arg(id));
+    const QString me = history::account() + u'|' + history::machine();
+    Clerk a(*db);
+    a.open();
+    a.type("zavazky", QStringLiteral("9"));
+    saving::commitRow(a.q);
+    const QString first = lastChange(id);
+    EXPECT_EQ(first, newestEntry(id));
+    EXPECT_TRUE(first.endsWith(me)) << first.toStdString();
+
+    // A second save, by another session: the newer one wins.
+    Clerk b(*db);
+    b.open();
+    b.type("zavazky", QStringLiteral("10"));
+    saving::commitRow(b.q);
+    EXPECT_EQ(lastChange(id), newestEntry(id, QStringLiteral("nova = '10'")));
+    EXPECT_EQ(server(QStringLiteral("select count(*) from zadost_kredit_posledni_zmena")),
+              QStringLiteral("1"));
+
+    // A save that changes nothing leaves it.
+    const QString saved = lastChange(id);
+    saving::commitRow(b.q);
+    b.type("zavazky", QStringLiteral("10"));
+    saving::commitRow(b.q);
+    EXPECT_EQ(lastChange(id), saved);
+
+    // A generation: the new application's last change is its generation.
+    ASSERT_EQ(opening::generate(a.q, kIco, QStringLiteral("2018"), &calc::completeGenerated),
+              opening::Generation::Generated);
+    const QString generated =
+        server(QStringLiteral("select id from zadost_kredit where rok = 2018"));
+    EXPECT_EQ(lastChange(generated), newestEntry(generated, QStringLiteral("druh = 'generovani'")));
+    EXPECT_EQ(lastChange(id), saved) << "another application's stays";
+
+    // The order data: the application whose amount went there; the same
+    // amount once more records nothing and leaves it.
+    a.open(QStringLiteral("2018"));
+    a.type("zadost", QStringLiteral("250"));
+    saving::commitRow(a.q);
+    const QString beforeOrderData = lastChange(generated);
+    ASSERT_TRUE(saving::writeOrderData(a.q, kIco));
+    const QString orderData = lastChange(generated);
+    EXPECT_EQ(orderData, newestEntry(generated, QStringLiteral("druh = 'objednavky'")));
+    EXPECT_EQ(orderData, newestEntry(generated));
+    EXPECT_GE(orderData, beforeOrderData);
+    ASSERT_TRUE(saving::writeOrderData(a.q, kIco));
+    EXPECT_EQ(lastChange(generated), orderData);
+
+    EXPECT_EQ(varnok::test::lastChangeDifferences(*a.connection), QStringList());
+
+    // The chooser shows each year's last change and the company's newest.
+    auto chooserSession = db->connect();
+    chooser::openSession(*chooserSession);
+    const std::vector<chooser::Company> companies = chooser::loadCompanies(*chooserSession);
+    ASSERT_EQ(companies.size(), 1u);
+    const chooser::Company &company = companies.front();
+    ASSERT_EQ(company.years, (QStringList{QStringLiteral("2018"), QStringLiteral("2017")}));
+    const QString account = u' ' + history::account();
+    EXPECT_TRUE(company.changes.at(0).endsWith(account)) << company.changes.at(0).toStdString();
+    EXPECT_TRUE(company.changes.at(1).endsWith(account)) << company.changes.at(1).toStdString();
+    EXPECT_EQ(company.lastChange, company.changes.at(0));
+    EXPECT_EQ(company.lastChange,
+              server(QStringLiteral("select concat(date_format(kdy, '%e.%c.%Y %k:%i'), ' ', "
+                                    "ucet) from zadost_kredit_posledni_zmena where zadost_id = %1")
+                         .arg(generated)));
 }
 
 // Two clerks save different inputs of one application: each entry's old
@@ -274,9 +378,11 @@ TEST_F(HistoryTest, AGenerationAndTheOrderData) {
         EXPECT_FALSE(line.contains(QStringLiteral("application ") + id)) << line.toStdString();
 }
 
-// Without the table, the program sends exactly the statements it sends
-// with it, less the entries: one insert before each commit that changes
-// something.
+// Without the tables, the program sends exactly the statements it sends
+// with them, less the entries and the last changes; a database that keeps
+// the history without the last changes (upgraded before they came) gets
+// the entries alone. Either way nothing is reported and the chooser lists
+// the applications.
 TEST_F(HistoryTest, ADatabaseWithoutTheHistoryGetsTodaysStatements) {
     db->exec(QStringLiteral("insert into adresar (ico, nazevpodni) values ('123', 'Statek')"));
     auto day = [](TestDatabase &d) {
@@ -290,29 +396,79 @@ TEST_F(HistoryTest, ADatabaseWithoutTheHistoryGetsTodaysStatements) {
         opening::generate(a.q, kIco, QStringLiteral("2018"), &calc::completeGenerated);
         return sent;
     };
+    const QString entry = QStringLiteral("insert into zadost_kredit_historie");
+    const QString last = QStringLiteral("insert into zadost_kredit_posledni_zmena");
     const QStringList with = day(*db);
-    TestDatabase legacy;
-    legacy.exec(QStringLiteral("drop table zadost_kredit_historie"));
-    legacy.exec(QStringLiteral(
-        "insert into zadost_kredit (ico, rok, nazevpodni, zavazky, pozn_duvod, pozn_zajisteni, "
-        "zadost, priznani) values ('123', 2017, 'Statek', 5, '', 'ručení', 150, '2017-04-01')"));
-    legacy.exec(QStringLiteral("insert into adresarbor (ico, kreditnavi) values ('123', 10)"));
-    legacy.exec(QStringLiteral("insert into adresar (ico, nazevpodni) values ('123', 'Statek')"));
-    QStringList without;
-    EXPECT_NO_THROW(without = day(legacy));
-    QStringList withoutEntries;
-    int entriesSent = 0;
-    for (int i = 0; i < with.size(); ++i) {
-        if (with[i].startsWith(QStringLiteral("insert into zadost_kredit_historie"))) {
-            ++entriesSent;
-            continue;
+    auto less = [&](const QStringList &prefixes) {
+        QStringList kept;
+        for (const QString &s : with)
+            if (std::none_of(prefixes.begin(), prefixes.end(),
+                             [&](const QString &p) { return s.startsWith(p); }))
+                kept << s;
+        return kept;
+    };
+    EXPECT_EQ(with.filter(QRegularExpression(u'^' + entry)).size(), 3)
+        << "the save, the order data, the generation";
+    EXPECT_EQ(with.filter(QRegularExpression(u'^' + last)).size(), 3);
+
+    struct Case {
+        const char *what;
+        QStringList dropped; // tables
+        QStringList notSent; // statements, by their beginning
+        bool history;
+    };
+    const std::vector<Case> cases = {
+        {"without the last changes",
+         {QStringLiteral("zadost_kredit_posledni_zmena")},
+         {last},
+         true},
+        {"without either",
+         {QStringLiteral("zadost_kredit_historie"), QStringLiteral("zadost_kredit_posledni_zmena")},
+         {entry, last},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase legacy;
+        for (const QString &table : c.dropped)
+            legacy.exec(QStringLiteral("drop table ") + table);
+        legacy.exec(QStringLiteral(
+            "insert into zadost_kredit (ico, rok, nazevpodni, zavazky, pozn_duvod, "
+            "pozn_zajisteni, zadost, priznani) values ('123', 2017, 'Statek', 5, '', 'ručení', "
+            "150, '2017-04-01')"));
+        legacy.exec(QStringLiteral("insert into adresarbor (ico, kreditnavi) values ('123', 10)"));
+        legacy.exec(
+            QStringLiteral("insert into adresar (ico, nazevpodni) values ('123', 'Statek')"));
+        QStringList without;
+        EXPECT_NO_THROW(without = day(legacy));
+        EXPECT_EQ(without, less(c.notSent));
+        for (const QString &s : without)
+            EXPECT_FALSE(s.contains(QStringLiteral("posledni_zmena"))) << s.toStdString();
+        if (!c.history) {
+            for (const QString &s : without)
+                EXPECT_FALSE(s.contains(QStringLiteral("historie"))) << s.toStdString();
         }
-        withoutEntries << with[i];
+        EXPECT_EQ(
+            legacy.scalar(QStringLiteral("select zavazky from zadost_kredit where rok = 2017")),
+            QStringLiteral("9"));
+        if (c.history) {
+            EXPECT_EQ(legacy.scalar(QStringLiteral("select count(*) from zadost_kredit_historie "
+                                                   "where druh = 'ulozeni'")),
+                      QStringLiteral("1"));
+        }
+
+        // The chooser: the years, and the last changes where the history
+        // has them.
+        auto chooserSession = legacy.connect();
+        chooser::openSession(*chooserSession);
+        std::vector<chooser::Company> companies;
+        EXPECT_NO_THROW(companies = chooser::loadCompanies(*chooserSession));
+        ASSERT_EQ(companies.size(), 1u);
+        EXPECT_EQ(companies.front().years,
+                  (QStringList{QStringLiteral("2018"), QStringLiteral("2017")}));
+        ASSERT_EQ(companies.front().changes.size(), 2);
+        for (const QString &change : companies.front().changes)
+            EXPECT_EQ(change.endsWith(u' ' + history::account()), c.history)
+                << change.toStdString();
     }
-    EXPECT_EQ(without, withoutEntries);
-    EXPECT_EQ(entriesSent, 3) << "the save, the order data, the generation";
-    for (const QString &s : without)
-        EXPECT_FALSE(s.contains(QStringLiteral("historie"))) << s.toStdString();
-    EXPECT_EQ(legacy.scalar(QStringLiteral("select zavazky from zadost_kredit where rok = 2017")),
-              QStringLiteral("9"));
 }

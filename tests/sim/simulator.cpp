@@ -921,6 +921,11 @@ QStringList Simulator::violations() {
     if (!engine.rows.empty() && engine.rows.front().front() == "YES")
         for (const QString &d : historyReplayDifferences(*m_admin))
             found << QStringLiteral("history: ") + d;
+    // Each application's last change is its newest entry's, whatever the
+    // application table's engine: both tables are InnoDB, written in the
+    // same transaction.
+    for (const QString &d : lastChangeDifferences(*m_admin))
+        found << QStringLiteral("last change: ") + d;
     return found;
 }
 

@@ -33,6 +33,19 @@ QString adminSql(const QString &file) {
     return QStringLiteral(VARNOK_SOURCE_DIR "/db/admin/") + file;
 }
 
+QString adminStatement(const QString &file, const QString &beginning) {
+    QFile script(adminSql(file));
+    if (!script.open(QIODevice::ReadOnly))
+        return QString();
+    // Statements end with ';' at a line's end; those of one line suffice.
+    for (const QString &line : QString::fromUtf8(script.readAll()).split(u'\n')) {
+        const QString statement = line.trimmed();
+        if (statement.startsWith(beginning) && statement.endsWith(u';'))
+            return statement.chopped(1);
+    }
+    return QString();
+}
+
 ClientRun createAccount(const QString &database, const QString &user, const QString &host,
                         const QString &password) {
     QFile script(adminSql(QStringLiteral("account.sql")));

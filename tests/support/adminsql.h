@@ -24,4 +24,10 @@ void dropAccount(const QString &user, const QString &host);
 
 QString adminSql(const QString &file); // path of db/admin/<file>
 
+// The statement of db/admin/<file> that begins with `beginning`, without
+// its ';' ("" when there is none): for running one step of a script on
+// the program's own connection, e.g. the filling of the last changes from
+// the history of upgrade.sql.
+QString adminStatement(const QString &file, const QString &beginning);
+
 } // namespace varnok::test

@@ -68,4 +68,22 @@ QStringList historyReplayDifferences(ZConnection &c) {
     return found;
 }
 
+QStringList lastChangeDifferences(ZConnection &c) {
+    QStringList found;
+    const ResultSet r = c.run(QStringLiteral(
+        "select n.zadost_id, concat_ws(' / ', h.kdy, h.ucet, h.pocitac), concat_ws(' / ', p.kdy, "
+        "p.ucet, p.pocitac) from (select zadost_id, max(id) as id from zadost_kredit_historie "
+        "group by zadost_id) n join zadost_kredit_historie h on h.id = n.id left join "
+        "zadost_kredit_posledni_zmena p on p.zadost_id = n.zadost_id where not (p.kdy <=> h.kdy "
+        "and p.ucet <=> h.ucet and p.pocitac <=> h.pocitac) "
+        "union all select p.zadost_id, '', concat_ws(' / ', p.kdy, p.ucet, p.pocitac) from "
+        "zadost_kredit_posledni_zmena p where not exists (select 1 from zadost_kredit_historie "
+        "h where h.zadost_id = p.zadost_id)"));
+    for (const std::vector<QByteArray> &row : r.rows)
+        found << QStringLiteral("application %1: last change '%3', newest entry '%2'")
+                     .arg(QString::fromLatin1(row[0]), cp1250::decode(row[1]),
+                          cp1250::decode(row[2]));
+    return found;
+}
+
 } // namespace varnok::test

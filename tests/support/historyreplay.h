@@ -17,4 +17,9 @@ namespace varnok::test {
 // each; `c` reads the rows and the history.
 QStringList historyReplayDifferences(ZConnection &c);
 
+// Compares each application's last change (zadost_kredit_posledni_zmena)
+// with its newest history entry: the same time, account and machine, and
+// no last change without an entry. Returns the differences, one line each.
+QStringList lastChangeDifferences(ZConnection &c);
+
 } // namespace varnok::test

@@ -397,14 +397,16 @@ TEST_F(ClerksTest, AKilledConnectionIsRestoredAndTheNextSaveWritesTheEdits) {
     save();
     EXPECT_EQ(again.texts, QStringList{QStringLiteral("Uložit částku kreditu do objednávek?")});
     // The transaction went with the connection: the row lock needs a new one.
-    // The history's entry goes in before the commit.
-    ASSERT_EQ(fx->statements.size(), 7) << fx->statements.join(u'\n').toStdString();
+    // The history's entry and the last change go in before the commit.
+    ASSERT_EQ(fx->statements.size(), 8) << fx->statements.join(u'\n').toStdString();
     EXPECT_EQ(fx->statements.at(0), QStringLiteral("start transaction"));
     EXPECT_TRUE(fx->statements.at(1).endsWith(QStringLiteral(" for update")));
     EXPECT_TRUE(fx->statements.at(2).startsWith(QStringLiteral("update `zadost_kredit` set")));
     EXPECT_TRUE(
         fx->statements.at(3).startsWith(QStringLiteral("insert into zadost_kredit_historie ")));
-    EXPECT_EQ(fx->statements.mid(4, 2),
+    EXPECT_TRUE(fx->statements.at(4).startsWith(
+        QStringLiteral("insert into zadost_kredit_posledni_zmena ")));
+    EXPECT_EQ(fx->statements.mid(5, 2),
               (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction")}));
     EXPECT_EQ(column("zavazky"), QStringLiteral("42"));
     EXPECT_FALSE(q().modified());
@@ -749,14 +751,17 @@ TEST_F(ClerksTest, TheOrderDataGetsTheAmountSavedLastEvenDuringTheQuestion) {
         << "never older than the saved application";
     const qsizetype update = fx->statements.indexOf(
         QStringLiteral("update adresarbor set kreditnavi = 300 where ico = \"123\""));
-    ASSERT_GT(update, 1) << fx->statements.join(u'\n').toStdString();
-    // The amount read under a lock, the history's entry, the update.
+    ASSERT_GT(update, 2) << fx->statements.join(u'\n').toStdString();
+    // The amount read under a lock, the history's entry and the last
+    // change, the update.
     EXPECT_TRUE(
-        fx->statements.at(update - 2)
+        fx->statements.at(update - 3)
             .startsWith(QStringLiteral("select `zadost` from `zadost_kredit` where `id` = ")));
-    EXPECT_TRUE(fx->statements.at(update - 2).endsWith(QStringLiteral(" for update")));
-    EXPECT_TRUE(fx->statements.at(update - 1)
+    EXPECT_TRUE(fx->statements.at(update - 3).endsWith(QStringLiteral(" for update")));
+    EXPECT_TRUE(fx->statements.at(update - 2)
                     .startsWith(QStringLiteral("insert into zadost_kredit_historie ")));
+    EXPECT_TRUE(fx->statements.at(update - 1)
+                    .startsWith(QStringLiteral("insert into zadost_kredit_posledni_zmena ")));
     EXPECT_EQ(fx->statements.at(update + 1), QStringLiteral("commit"));
 }
 

@@ -107,21 +107,25 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
     // twelve statements run in one transaction.
     const QString lock = QStringLiteral(
         "left(concat(\"varnok05/\", database(), \"/\", \"123\", \"/\", \"2015\"), 64)");
-    ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 1 + 2 + 2);
+    ASSERT_GE(fx->statements.size(), 4 + 3 + 12 + 2 + 2 + 2 + 2);
     EXPECT_EQ(fx->statements.mid(4, 3),
               (QStringList{QStringLiteral("select get_lock(%1, 30)").arg(lock),
                            sel(QStringLiteral("123"), 2015), kStart}));
     // Before the commit the new row is read and its derived figures,
     // recomputed from what was copied into it, are written; then the
-    // change history gets the new row's filled columns.
+    // change history gets the new row's filled columns, and the last
+    // change is set from them.
     EXPECT_EQ(fx->statements.at(19), sel(QStringLiteral("123"), 2015));
     EXPECT_TRUE(fx->statements.at(20).startsWith(QStringLiteral("update `zadost_kredit` set ")))
         << fx->statements.at(20).toStdString();
     EXPECT_TRUE(
         fx->statements.at(21).startsWith(QStringLiteral("insert into zadost_kredit_historie ")))
         << fx->statements.at(21).toStdString();
+    EXPECT_TRUE(fx->statements.at(22).startsWith(
+        QStringLiteral("insert into zadost_kredit_posledni_zmena ")))
+        << fx->statements.at(22).toStdString();
     EXPECT_EQ(
-        fx->statements.mid(22, 2),
+        fx->statements.mid(23, 2),
         (QStringList{QStringLiteral("commit"), QStringLiteral("do release_lock(%1)").arg(lock)}));
     EXPECT_EQ(
         fx->statements.at(7),
@@ -176,8 +180,8 @@ TEST_F(OpenTest, NoRowDownTo2013AsksForTheRequestedYearAndGenerates) {
                        "zadost_kredit.rok = _zadost_kredit.rok"));
     EXPECT_EQ(fx->statements.at(18),
               QStringLiteral("drop temporary table if exists _zadost_kredit"));
-    EXPECT_EQ(fx->statements.at(24), kStart);
-    EXPECT_EQ(fx->statements.at(25), sel(QStringLiteral("123"), 2015));
+    EXPECT_EQ(fx->statements.at(25), kStart);
+    EXPECT_EQ(fx->statements.at(26), sel(QStringLiteral("123"), 2015));
     EXPECT_EQ(title(), QStringLiteral("Statek Kouřim a.s. 2015"));
     EXPECT_EQ(db().scalar(QStringLiteral(
                   "select concat(kod_par, '|', dealer, '|', posta) from zadost_kredit where "

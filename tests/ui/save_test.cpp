@@ -69,23 +69,27 @@ TEST_F(SaveTest, OrderDataWrittenAndConfirmedThenTheQuestionComesBack) {
     save();
     // The row is read again under a lock before the update, and the amount
     // for the order data is read under a lock before that update. Each
-    // change's history entries go in just before its commit; the order
-    // data's just before its update, which they read the old amount for.
-    ASSERT_EQ(fx->statements.size(), 10) << fx->statements.join(u'\n').toStdString();
+    // change's history entries, and the last change set from them, go in
+    // just before its commit; the order data's just before its update,
+    // which they read the old amount for.
+    ASSERT_EQ(fx->statements.size(), 12) << fx->statements.join(u'\n').toStdString();
     const QString key = QStringLiteral(" from `zadost_kredit` where `id` = ") +
                         db().scalar(QStringLiteral("select id from zadost_kredit")) +
                         QStringLiteral(" for update");
     const QString entry = QStringLiteral("insert into zadost_kredit_historie ");
+    const QString last = QStringLiteral("insert into zadost_kredit_posledni_zmena ");
     EXPECT_EQ(fx->statements.at(0), QStringLiteral("select *") + key);
     EXPECT_TRUE(fx->statements.at(1).startsWith(
         QStringLiteral("update `zadost_kredit` set `zavazky` = 77")));
     EXPECT_TRUE(fx->statements.at(2).startsWith(entry)) << fx->statements.at(2).toStdString();
-    EXPECT_EQ(fx->statements.mid(3, 4),
+    EXPECT_TRUE(fx->statements.at(3).startsWith(last)) << fx->statements.at(3).toStdString();
+    EXPECT_EQ(fx->statements.mid(4, 4),
               (QStringList{QStringLiteral("commit"), QStringLiteral("start transaction"), kSel,
                            QStringLiteral("select `zadost`") + key}));
-    EXPECT_TRUE(fx->statements.at(7).startsWith(entry)) << fx->statements.at(7).toStdString();
+    EXPECT_TRUE(fx->statements.at(8).startsWith(entry)) << fx->statements.at(8).toStdString();
+    EXPECT_TRUE(fx->statements.at(9).startsWith(last)) << fx->statements.at(9).toStdString();
     EXPECT_EQ(
-        fx->statements.mid(8),
+        fx->statements.mid(10),
         (QStringList{QStringLiteral("update adresarbor set kreditnavi = 150 where ico = \"123\""),
                      QStringLiteral("commit")}));
     EXPECT_EQ(server("select count(*) from zadost_kredit_historie"), QStringLiteral("2"));
