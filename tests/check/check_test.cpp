@@ -362,9 +362,10 @@ TEST_F(CheckTest, AConfigurationSavedAsUtf8IsNamedWithTheCommandThatConvertsIt) 
     EXPECT_EQ(r.status, 1) << r.dump();
     ASSERT_TRUE(r.has(QStringLiteral("✗ Konfigurace: soubor "))) << r.dump();
     for (const QString &line : r.lines) {
-        if (line.startsWith(QStringLiteral("✗ Konfigurace: soubor ")))
+        if (line.startsWith(QStringLiteral("✗ Konfigurace: soubor "))) {
             EXPECT_TRUE(line.contains(QStringLiteral("iconv -f UTF-8 -t WINDOWS-1250")))
                 << line.toStdString();
+        }
         if (line.startsWith(QStringLiteral("✗ Spojení se serverem"))) {
             EXPECT_TRUE(line.contains(QStringLiteral("uložen v UTF-8"))) << line.toStdString();
             EXPECT_FALSE(line.contains(QStringLiteral("IDENTIFIED BY"))) << line.toStdString();

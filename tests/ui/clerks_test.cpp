@@ -687,10 +687,11 @@ TEST_F(ClerksTest, ADerivedFigureTypedByHandCountsAsAnInput) {
         DialogAnswerer answers(c.answers);
         save();
         ASSERT_EQ(answers.texts.size(), c.answers.size());
-        if (c.answers.size() == 2)
+        if (c.answers.size() == 2) {
             EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("jiný uživatel „15“, toto "
                                                                     "okno „99“")))
                 << answers.texts.at(0).toStdString();
+        }
         EXPECT_EQ(answers.texts.last(), QStringLiteral("Uložit částku kreditu do objednávek?"));
         EXPECT_EQ(column(c.column), QString::fromLatin1(c.value));
         EXPECT_EQ(column("pohledavky"), QString::fromLatin1(c.pohledavky));
