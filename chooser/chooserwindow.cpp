@@ -33,7 +33,9 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     : QWidget(parent), m_loader(std::move(loader)), m_launcher(std::move(launcher)) {
     setObjectName(QStringLiteral("Vyber"));
     setWindowTitle(QStringLiteral("Varnok05 - výběr firmy"));
-    resize(720, 480);
+    // Wide enough for every column, the last change included, on a
+    // 1024 pixels wide screen.
+    resize(960, 480);
     fitIntoScreen(this);
     // The main window's colours; its error boxes take them too.
     applyWindowLook(this);

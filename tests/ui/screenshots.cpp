@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
     {
         chooser::ChooserWindow chooserWindow([&] { return chooser::loadCompanies(connection); },
                                              chooser::Launcher(programDir));
-        chooserWindow.resize(720, 360);
+        chooserWindow.resize(960, 360);
         chooserWindow.show();
         if (onScreen())
             chooserWindow.move(20, 20);
