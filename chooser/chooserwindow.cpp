@@ -50,8 +50,9 @@ ChooserWindow::ChooserWindow(std::function<std::vector<Company>()> loader, Launc
     m_list->setObjectName(QStringLiteral("firmy"));
     m_list->setColumnCount(ColumnCount);
     // Named as the main window names the same column (`posta`).
-    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"), QStringLiteral("Pošta"),
-                             QStringLiteral("Roky"), QStringLiteral("Poslední změna")});
+    m_list->setHeaderLabels({QStringLiteral("IČO"), QStringLiteral("Název"),
+                             QStringLiteral("Pošta"), QStringLiteral("Roky"),
+                             QStringLiteral("Poslední změna")});
     m_list->setRootIsDecorated(true);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
