@@ -236,6 +236,23 @@ TEST(CommitFailure, ACommitAfterTheServerEndedTheTransactionIsRefused) {
                 e.message().startsWith(QStringLiteral("Server ukončil otevřenou transakci")))
                 << e.message().toStdString();
         }
+        EXPECT_FALSE(c->transactionOpen());
+        // The server agrees: the deadlock undid this session's update, the
+        // statement that commits by itself committed it; either way the
+        // session holds no lock on the row any more.
+        auto check = db.connect();
+        check->run(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+        EXPECT_EQ(check->run(QStringLiteral("select @@in_transaction")).rows.front().front(),
+                  QByteArray("0"));
+        EXPECT_EQ(c->run(QStringLiteral("select @@in_transaction")).rows.front().front(),
+                  QByteArray("0"));
+        EXPECT_EQ(check->run(QStringLiteral("select zavazky from zadost_kredit where ico = '123'"))
+                      .rows.front()
+                      .front(),
+                  QByteArray(deadlock ? "5" : "6"));
+        EXPECT_NO_THROW(check->run(row1));
+        check->run(
+            QStringLiteral("update zadost_kredit set zavazky = zavazky - 1 where ico = '123'"));
         // A new transaction commits as always.
         c->run(QStringLiteral("start transaction"));
         c->run(QStringLiteral("commit"));
